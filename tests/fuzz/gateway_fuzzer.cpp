@@ -211,6 +211,19 @@ bool too_costly(int module, const std::vector<Array>& inputs) {
     return components > kMaxComponents && components < kRefusedComponents;
 }
 
+// With GATEWAY_FUZZER_TRACE set, each call is printed with its outcome:
+// what a reproducer or a seed actually asks of the module.
+void trace(const ModuleSpec& spec, int nlhs, const std::vector<Array>& inputs, const mexhost::CallResult& result) {
+    if (std::getenv("GATEWAY_FUZZER_TRACE") == nullptr) return;
+    std::string text = std::string(spec.name) + " nlhs=" + std::to_string(nlhs) + " (";
+    for (const Array& input : inputs) {
+        text += std::string(input.numel() && mxIsComplex(input.get()) ? " complex " : " ") + mxGetClassName(input.get());
+        for (size_t k = 0; k < input.dims().size(); ++k) text += (k ? "x" : " ") + std::to_string(input.dims()[k]);
+    }
+    text += " ) -> " + (result.failed ? result.identifier + " " + result.message : "ok");
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -245,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (too_costly(module, inputs)) return -1;
 
         const mexhost::CallResult result = (*modules)[module].call(nlhs, inputs);
+        trace(spec, nlhs, inputs, result);
         if (result.failed) {
             if (result.identifier == "mexhost:uncaughtException") {
                 std::fprintf(stderr, "%s let an exception escape: %s\n", spec.name, result.message.c_str());
