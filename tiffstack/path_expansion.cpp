@@ -18,8 +18,13 @@ constexpr size_t kMaxAddedBytes = size_t{1} << 20;
 // passwd entries beyond this are not home folders worth waiting for.
 constexpr size_t kMaxPasswdBuffer = size_t{1} << 20;
 
+// A path is shown in an error up to this many bytes: enough to recognise
+// it, and the reason stays in sight behind it.
+constexpr size_t kShownBytes = 200;
+
 [[noreturn]] void refuse(const std::string& text, const std::string& reason) {
-    throw StackPathError("Path \"" + text + "\" cannot be expanded: " + reason);
+    const std::string shown = text.size() <= kShownBytes ? text : text.substr(0, kShownBytes) + "...";
+    throw StackPathError("Path \"" + shown + "\" cannot be expanded: " + reason);
 }
 
 bool startsName(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

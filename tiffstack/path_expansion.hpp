@@ -29,5 +29,6 @@ public:
 // name or "{", quotes, blanks and pattern characters. Throws
 // volkit::StackPathError for an unknown user, an unset variable, a "${"
 // that does not hold a plain name, "$(" (command or arithmetic forms), or
-// when the expansion would add more than a mebibyte.
+// when the expansion would add more than a mebibyte; the message shows the
+// first 200 bytes of a longer path.
 std::string expandTilde(const std::string& text);

@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The handle takes over a descriptor of its own.
     if (volkit::TiffHandle handle = volkit::openTiffDescriptor(dup(fd), "fuzz input")) {
         const StackGeometry geometry = readStackGeometry(std::move(handle));
-        require(geometry.slices >= 1, "no slices");
-        require(geometry.slices == usual.slices || geometry.slices <= uint64_t{volkit::kMaxImageJCount},
-                "an ImageJ count out of range was taken");
+        // Never the saturated 9.2e18 of a count that does not fit.
+        require(geometry.slices >= 1 && geometry.slices <= uint64_t{volkit::kMaxImageJCount},
+                "slice count out of range");
         require(geometry.height <= UINT32_MAX && geometry.width <= UINT32_MAX, "sizes beyond their tags");
     }
     close(fd);

@@ -106,7 +106,7 @@ for k = 1:size(cases, 1)
   [result, preload] = child_call(folder, cases{k, 1});
   expected = cases{k, 2};
   if ischar(expected)
-    ok = strncmp(result, 'error tiff:inputError | ', 25) && ~isempty(strfind(result, expected));
+    ok = strncmp(result, 'error tiff:inputError | ', 24) && ~isempty(strfind(result, expected));
   else
     ok = strcmp(result, sprintf('value %d %d %d', expected));
   end

@@ -19,14 +19,6 @@
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
 
-namespace {
-
-std::atomic<int> hostMessages{0};
-void hostHandler(const char*, const char*, va_list) { ++hostMessages; }
-void hostHandlerExt(thandle_t, const char*, const char*, va_list) { ++hostMessages; }
-
-}  // namespace
-
 // Four threads probe files that make libtiff warn and fail, starting from
 // handlers that stand for the host's own: none of them runs, and all of
 // them are in place afterwards.
@@ -37,11 +29,7 @@ TEST(TiffMessages, ProbesOnManyThreadsLeaveTheHostHandlersInPlace) {
     const std::string warning = dir.stack("private.tif", warns);
     const std::string broken = dir.file("broken.tif");
     std::ofstream(broken) << "II*\0 not really a TIFF file";
-    const TIFFErrorHandler warningBefore = TIFFSetWarningHandler(hostHandler);
-    const TIFFErrorHandler errorBefore = TIFFSetErrorHandler(hostHandler);
-    const TIFFErrorHandlerExt warningExtBefore = TIFFSetWarningHandlerExt(hostHandlerExt);
-    const TIFFErrorHandlerExt errorExtBefore = TIFFSetErrorHandlerExt(hostHandlerExt);
-    hostMessages = 0;
+    tiff_fixtures::HostHandlers host;
 
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
@@ -55,12 +43,8 @@ TEST(TiffMessages, ProbesOnManyThreadsLeaveTheHostHandlersInPlace) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(hostMessages, 0);
-
-    EXPECT_EQ(TIFFSetErrorHandlerExt(errorExtBefore), hostHandlerExt);
-    EXPECT_EQ(TIFFSetWarningHandlerExt(warningExtBefore), hostHandlerExt);
-    EXPECT_EQ(TIFFSetErrorHandler(errorBefore), hostHandler);
-    EXPECT_EQ(TIFFSetWarningHandler(warningBefore), hostHandler);
+    EXPECT_EQ(host.messages(), 0);
+    EXPECT_TRUE(host.restore());
 }
 
 // Acquisition software rewriting a stack while it is probed: the file is cut

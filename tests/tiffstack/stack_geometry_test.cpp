@@ -117,9 +117,6 @@ uint32_t directoryOffset(const std::string& path, tdir_t index) {
     return offset;
 }
 
-int messagesSeen = 0;
-void countMessage(const char*, const char*, va_list) { ++messagesSeen; }
-void countMessageExt(thandle_t, const char*, const char*, va_list) { ++messagesSeen; }
 
 
 }  // namespace
@@ -320,27 +317,20 @@ TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
     stack.privateTag = true;
     const std::string path = dir.stack("private.tif", stack);
     const std::string missing = dir.file("missing.tif");
-    const TIFFErrorHandler warning = TIFFSetWarningHandler(countMessage);
-    const TIFFErrorHandler error = TIFFSetErrorHandler(countMessage);
-    const TIFFErrorHandlerExt warningExt = TIFFSetWarningHandlerExt(countMessageExt);
-    const TIFFErrorHandlerExt errorExt = TIFFSetErrorHandlerExt(countMessageExt);
-    messagesSeen = 0;
+    tiff_fixtures::HostHandlers host;
     EXPECT_EQ(probeFile(path).slices, 2u);
     EXPECT_FALSE(openStackFile(missing.c_str()));
     EXPECT_FALSE(isImageJIm(missing.c_str()));
     EXPECT_FALSE(module().call(1, {Array::char_row(path)}).failed);
     EXPECT_TRUE(module().call(1, {Array::char_row(path), Array::scalar(1)}).failed);
     EXPECT_TRUE(module().call(1, {Array::char_row(missing)}).failed);
-    EXPECT_EQ(messagesSeen, 0);
+    EXPECT_EQ(host.messages(), 0);
     // Outside the calls the file does warn and the missing one does fail.
     TIFFClose(TIFFOpen(path.c_str(), "r"));
-    EXPECT_EQ(messagesSeen, 2);
+    EXPECT_EQ(host.messages(), 2);
     EXPECT_EQ(TIFFOpen(missing.c_str(), "r"), nullptr);
-    EXPECT_EQ(messagesSeen, 4);
-    EXPECT_EQ(TIFFSetErrorHandlerExt(errorExt), countMessageExt);
-    EXPECT_EQ(TIFFSetWarningHandlerExt(warningExt), countMessageExt);
-    EXPECT_EQ(TIFFSetErrorHandler(error), countMessage);
-    EXPECT_EQ(TIFFSetWarningHandler(warning), countMessage);
+    EXPECT_EQ(host.messages(), 4);
+    EXPECT_TRUE(host.restore());
 }
 
 TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
@@ -420,7 +410,8 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
             ADD_FAILURE() << "no error for " << f.text.substr(0, 80);
         } catch (const volkit::StackPathError& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Path \"" + f.text + "\" cannot be expanded: ", 0), 0u) << message.substr(0, 80);
+            const std::string shown = f.text.size() <= 200 ? f.text : f.text.substr(0, 200) + "...";
+            EXPECT_EQ(message.rfind("Path \"" + shown + "\" cannot be expanded: ", 0), 0u) << message.substr(0, 80);
             EXPECT_NE(message.find(f.problem), std::string::npos) << message.substr(0, 80);
         }
     }

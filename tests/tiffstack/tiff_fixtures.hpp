@@ -5,6 +5,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,51 @@ inline void write(const std::string& path, const Stack& stack) {
     TIFFClose(tiff);
     if (!ok) throw std::runtime_error("cannot write " + path);
 }
+
+// libtiff message handlers that stand for a host library's own, installed
+// process-wide for the owner's lifetime: they count the messages that reach
+// them. restore() puts the handlers they replaced back and tells whether
+// these were still in place, all four of them.
+class HostHandlers {
+public:
+    HostHandlers()
+        : warning_(TIFFSetWarningHandler(count)),
+          error_(TIFFSetErrorHandler(count)),
+          warningExt_(TIFFSetWarningHandlerExt(countExt)),
+          errorExt_(TIFFSetErrorHandlerExt(countExt)) {
+        seen() = 0;
+    }
+    ~HostHandlers() {
+        if (!restored_) restore();
+    }
+    HostHandlers(const HostHandlers&) = delete;
+    HostHandlers& operator=(const HostHandlers&) = delete;
+
+    int messages() const { return seen(); }
+
+    bool restore() {
+        restored_ = true;
+        const bool errorExt = TIFFSetErrorHandlerExt(errorExt_) == countExt;
+        const bool warningExt = TIFFSetWarningHandlerExt(warningExt_) == countExt;
+        const bool error = TIFFSetErrorHandler(error_) == count;
+        const bool warning = TIFFSetWarningHandler(warning_) == count;
+        return errorExt && warningExt && error && warning;
+    }
+
+private:
+    static std::atomic<int>& seen() {
+        static std::atomic<int> messages{0};
+        return messages;
+    }
+    static void count(const char*, const char*, va_list) { ++seen(); }
+    static void countExt(thandle_t, const char*, const char*, va_list) { ++seen(); }
+
+    TIFFErrorHandler warning_;
+    TIFFErrorHandler error_;
+    TIFFErrorHandlerExt warningExt_;
+    TIFFErrorHandlerExt errorExt_;
+    bool restored_ = false;
+};
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of its owner's life.
