@@ -6,6 +6,7 @@
 #include "gauss3.hpp"
 #include "simd_level.hpp"
 
+namespace volkit {
 namespace {
 
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
@@ -78,8 +79,10 @@ void gauss3_eval_approx_rows_on(SimdLevel level, const double* x, const double* 
     rows_for(level)(x, y, z, c, sxy, sz, m, out);
 }
 
+}  // namespace volkit
+
 void gauss3_eval_approx_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                              const double* sz, int32_t m, double* out) {
-    static const Rows rows = rows_for(widest_simd_level());
+    static const volkit::Rows rows = volkit::rows_for(volkit::widest_simd_level());
     rows(x, y, z, c, sxy, sz, m, out);
 }

@@ -10,6 +10,7 @@
 
 #include "pair_blocks3.hpp"
 
+namespace volkit {
 namespace {
 
 typedef double Vec2 __attribute__((vector_size(16)));
@@ -204,7 +205,9 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     mirror_lower(out, n);
 }
 
+}  // namespace volkit
+
 void pair_blocks3_fill(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                        double* k) {
-    pair_blocks3_fill_on(widest_simd_level(), u, v, w, a, m, n, k);
+    volkit::pair_blocks3_fill_on(volkit::widest_simd_level(), u, v, w, a, m, n, k);
 }

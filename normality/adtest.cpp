@@ -28,6 +28,7 @@ int compDouble(const void* a, const void* b) {
     return 0;
 }
 
+namespace volkit {
 namespace {
 
 struct FreeDeleter {
@@ -102,18 +103,20 @@ double adtest_statistic(const double* x, int32_t n, double mean, double sd, int3
     return corrected_statistic(x, n, mean, sd, adCase, F.get());
 }
 
+}  // namespace volkit
+
 bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
     // The scratch array is gone before alpha is looked up.
-    const double A = adtest_statistic(x, n, mean, sd, adCase);
-    return decide(A, alpha, adCase);
+    const double A = volkit::adtest_statistic(x, n, mean, sd, adCase);
+    return volkit::decide(A, alpha, adCase);
 }
 
 bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
-    check_arguments(n, adCase);
+    volkit::check_arguments(n, adCase);
     double A;
     {
         // The sorted copy doubles as the array of distribution values.
-        const Scratch sorted = scratch(n);
+        const volkit::Scratch sorted = volkit::scratch(n);
         const size_t count = static_cast<size_t>(n);
         if (count > 0) std::memcpy(sorted.get(), x, count * sizeof(double));
         // With a NaN, compDouble is no consistent order, which qsort is not
@@ -121,7 +124,7 @@ bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, in
         // the order. So such a sample is left unsorted.
         const bool has_nan = std::any_of(sorted.get(), sorted.get() + count, [](double v) { return std::isnan(v); });
         if (count > 1 && !has_nan) std::qsort(sorted.get(), count, sizeof(double), compDouble);
-        A = corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
     }
-    return decide(A, alpha, adCase);
+    return volkit::decide(A, alpha, adCase);
 }

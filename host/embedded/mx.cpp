@@ -14,7 +14,7 @@
 #include "host_state.hpp"
 #include "huge_pages.hpp"
 
-namespace mexhost::detail {
+namespace volkit::detail {
 namespace {
 
 using volkit::kHugePage;
@@ -160,9 +160,9 @@ void destroy_array(mxArray* array) {
 
 size_t live_allocations() { return live_count.load(); }
 
-}  // namespace mexhost::detail
+}  // namespace volkit::detail
 
-using namespace mexhost::detail;
+using namespace volkit::detail;
 
 namespace {
 
