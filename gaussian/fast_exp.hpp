@@ -43,8 +43,7 @@ struct Lanes {
 // and give NaN patterns or large negative numbers, for example for Gaussian
 // samples more than about 13 widths from the centre. NaN stays NaN.
 template <int W>
-VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x,
-                                                          typename Lanes<W>::Floats& result) {
+VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x, typename Lanes<W>::Floats& result) {
     using Floats = typename Lanes<W>::Floats;
     using Ints = typename Lanes<W>::Ints;
     using Bits = typename Lanes<W>::Bits;
