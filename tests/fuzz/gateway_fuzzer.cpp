@@ -24,7 +24,7 @@
 #include "mexhost.hpp"
 #include "tiff_fixtures.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 namespace {
 
@@ -100,7 +100,7 @@ struct Files {
 };
 
 const Files* files;
-std::vector<mexhost::Module>* modules;
+std::vector<volkit::Module>* modules;
 
 size_t element_count(const std::vector<size_t>& dims) {
     size_t count = 1;
@@ -211,7 +211,7 @@ bool too_costly(int module, const std::vector<Array>& inputs) {
 
 // With GATEWAY_FUZZER_TRACE set, each call is printed with its outcome:
 // what a reproducer or a seed actually asks of the module.
-void trace(const ModuleSpec& spec, int nlhs, const std::vector<Array>& inputs, const mexhost::CallResult& result) {
+void trace(const ModuleSpec& spec, int nlhs, const std::vector<Array>& inputs, const volkit::CallResult& result) {
     if (std::getenv("GATEWAY_FUZZER_TRACE") == nullptr) return;
     std::string text = std::string(spec.name) + " nlhs=" + std::to_string(nlhs) + " (";
     for (const Array& input : inputs) {
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // stops idle LLVM OpenMP workers. The partition itself is tested elsewhere.
     setenv("OMP_NUM_THREADS", "1", 0);
     files = new Files;
-    modules = new std::vector<mexhost::Module>;
+    modules = new std::vector<volkit::Module>;
     for (const ModuleSpec& spec : kModules) {
         modules->emplace_back(std::string(MEX_MODULE_DIR) + "/" + spec.name + ".mexa64");
     }
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int nrhs = exact_counts ? spec.inputs : fuzz.ConsumeIntegralInRange<int>(0, 8);
     const int nlhs = exact_counts ? spec.outputs : fuzz.ConsumeIntegralInRange<int>(0, 3);
 
-    const size_t baseline = mexhost::live_allocations();
+    const size_t baseline = volkit::live_allocations();
     {
         std::vector<Array> inputs;
         for (int k = 0; k < nrhs; ++k) inputs.push_back(consume_array(fuzz));
@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (too_costly(module, inputs)) return -1;
 
-        const mexhost::CallResult result = (*modules)[module].call(nlhs, inputs);
+        const volkit::CallResult result = (*modules)[module].call(nlhs, inputs);
         trace(spec, nlhs, inputs, result);
         if (result.failed) {
             if (result.identifier == "mexhost:uncaughtException") {
@@ -268,9 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    if (mexhost::live_allocations() != baseline) {
+    if (volkit::live_allocations() != baseline) {
         std::fprintf(stderr, "%s left %zd host allocations behind\n", spec.name,
-                     static_cast<ptrdiff_t>(mexhost::live_allocations() - baseline));
+                     static_cast<ptrdiff_t>(volkit::live_allocations() - baseline));
         std::abort();
     }
     return 0;

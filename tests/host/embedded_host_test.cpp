@@ -8,16 +8,7 @@
 #include "mexhost.hpp"
 #include "module_test.hpp"
 
-using mexhost::Array;
-
-namespace {
-
-const mexhost::Module& probe() {
-    static const mexhost::Module module = load_module("probe_module");
-    return module;
-}
-
-}  // namespace
+using volkit::Array;
 
 TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
     struct Case {
@@ -25,8 +16,9 @@ TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
         std::vector<size_t> kept;
         size_t numel;
     } cases[] = {
-        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},          {{2, 3, 1}, {2, 3}, 6},
-        {{2, 3, 4, 1, 1}, {2, 3, 4}, 24}, {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},
+        {{2, 3, 1}, {2, 3}, 6},    {{2, 3, 4, 1, 1}, {2, 3, 4}, 24},
+        {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
         // Empty however long the other dimensions are, though their product overflows.
         {{0, size_t{1} << 40, size_t{1} << 40}, {0, size_t{1} << 40, size_t{1} << 40}, 0},
     };
@@ -85,39 +77,39 @@ TEST(EmbeddedHostArrays, TextConversions) {
 
 TEST(EmbeddedHostCalls, ErrorsCarryIdentifierAndMessageAndFreeTheCallsMemory) {
     const Array raise = Array::char_row("raise");
-    const size_t before = mexhost::live_allocations();
-    expect_error(probe().call(1, {raise}), "probe:raised", "raised 42%");
-    expect_error(probe().call(1, {Array::char_row("raise_plain")}), "", "plain message");
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    const size_t before = volkit::live_allocations();
+    expect_error(cached_module("probe_module").call(1, {raise}), "probe:raised", "raised 42%");
+    expect_error(cached_module("probe_module").call(1, {Array::char_row("raise_plain")}), "", "plain message");
+    EXPECT_EQ(volkit::live_allocations(), before);
 }
 
 TEST(EmbeddedHostCalls, MemoryNotReturnedIsReclaimedAndOutputsAreKept) {
     const Array abandon = Array::char_row("abandon");
-    const size_t before = mexhost::live_allocations();
+    const size_t before = volkit::live_allocations();
     {
-        const auto result = probe().call(1, {abandon});
+        const auto result = cached_module("probe_module").call(1, {abandon});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), std::vector<double>{7});
-        EXPECT_EQ(mexhost::live_allocations(), before + 1);
+        EXPECT_EQ(volkit::live_allocations(), before + 1);
     }
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
 }
 
 TEST(EmbeddedHostCalls, SlotZeroExistsWithoutOutputsAndEveryRequestedSlotComesBack) {
-    EXPECT_EQ(expect_success(probe().call(0, {Array::char_row("outputs")})).size(), 1u);
-    const auto result = probe().call(3, {Array::char_row("outputs")});
+    EXPECT_EQ(expect_success(cached_module("probe_module").call(0, {Array::char_row("outputs")})).size(), 1u);
+    const auto result = cached_module("probe_module").call(3, {Array::char_row("outputs")});
     ASSERT_EQ(expect_success(result).size(), 3u);
     EXPECT_EQ(result.outputs[2].values(), std::vector<double>{2});
 }
 
 TEST(EmbeddedHostCalls, PrintingIsCaptured) {
-    EXPECT_EQ(probe().call(0, {Array::char_row("print")}).printed, "answer=42\nsecond line\n");
+    EXPECT_EQ(cached_module("probe_module").call(0, {Array::char_row("print")}).printed, "answer=42\nsecond line\n");
 }
 
 TEST(EmbeddedHostCalls, CharOfStringObjectAndOfCharRow) {
     for (const Array& input : {Array::string_object("stack.tif"), Array::char_row("stack.tif")}) {
-        const auto result = probe().call(1, {Array::char_row("char"), input});
+        const auto result = cached_module("probe_module").call(1, {Array::char_row("char"), input});
         ASSERT_EQ(expect_success(result).size(), 1u);
         char* text = mxArrayToString(result.outputs[0].get());
         EXPECT_STREQ(text, "stack.tif");
@@ -126,21 +118,21 @@ TEST(EmbeddedHostCalls, CharOfStringObjectAndOfCharRow) {
 }
 
 TEST(EmbeddedHostCalls, UninitialisedCreationHasTheRequestedShape) {
-    const auto result = probe().call(1, {Array::char_row("uninit")});
+    const auto result = cached_module("probe_module").call(1, {Array::char_row("uninit")});
     ASSERT_EQ(expect_success(result).size(), 1u);
     EXPECT_EQ(result.outputs[0].class_id(), mxSINGLE_CLASS);
     EXPECT_EQ(result.outputs[0].dims(), (std::vector<size_t>{2, 3, 4}));
 }
 
 TEST(EmbeddedHostCalls, LoadingAgainReusesTheModule) {
-    const mexhost::Module again = load_module("probe_module");
+    const volkit::Module again = load_module("probe_module");
     EXPECT_FALSE(again.call(1, {Array::char_row("ok"), Array::row({1, 2, 3})}).failed);
-    EXPECT_THROW(mexhost::Module("/nonexistent/none.mexa64"), std::runtime_error);
+    EXPECT_THROW(volkit::Module("/nonexistent/none.mexa64"), std::runtime_error);
 }
 
 TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
     const Array ok = Array::char_row("ok");
-    expect_errors(probe(),
+    expect_errors(cached_module("probe_module"),
                   {
                       {1, {ok}, "", "Two input required."},
                       {2, {ok, Array::row({1, 2, 3})}, "", "One output required."},
@@ -159,6 +151,6 @@ TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
                       {1, {Array::char_row("throw"), Array::row({1, 2, 3})}, "probe:error", "core failed"},
                       {1, {Array::char_row("bad_alloc"), Array::row({1, 2, 3})}, "probe:outOfMemory", "Out of memory."},
                   });
-    const auto result = probe().call(1, {ok, Array::row({1, 2, 3})});
+    const auto result = cached_module("probe_module").call(1, {ok, Array::row({1, 2, 3})});
     EXPECT_EQ(expect_success(result)[0].values(), std::vector<double>{3});
 }

@@ -72,7 +72,7 @@ TEST(StackChanges, AFileRewrittenDuringTheProbeGivesACountOrAnError) {
         close(fd);
     });
 
-    const mexhost::Module module = load_module("tiff_stack_dims");
+    const volkit::Module module = load_module("tiff_stack_dims");
     int counted = 0;
     int refused = 0;
     for (int i = 0; i < 200; ++i) {
@@ -86,7 +86,7 @@ TEST(StackChanges, AFileRewrittenDuringTheProbeGivesACountOrAnError) {
         } else {
             ++refused;
         }
-        const auto result = module.call(1, {mexhost::Array::char_row(live)});
+        const auto result = module.call(1, {volkit::Array::char_row(live)});
         if (result.failed) {
             EXPECT_EQ(result.identifier, "tiff:inputError");
         } else {

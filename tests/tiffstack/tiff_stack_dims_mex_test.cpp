@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "module_test.hpp"
+#include "tiff_fixtures.hpp"
+
+using tiff_fixtures::handlesOn;
+using tiff_fixtures::ScopedHome;
+using tiff_fixtures::Stack;
+using tiff_fixtures::TempDir;
+using volkit::Array;
+
+TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
+    const TempDir dir;
+    const std::string path = dir.stack("page.tif", Stack{4, 640, 480});
+    const size_t before = volkit::live_allocations();
+    for (const Array& input : {Array::char_row(path), Array::string_object(path)}) {
+        for (const int nlhs : {0, 1, 2}) {  // slot 0 is filled whatever was asked for
+            const auto result = cached_module("tiff_stack_dims").call(nlhs, {input});
+            const auto& outputs = expect_success(result);
+            ASSERT_GE(outputs.size(), 1u);
+            EXPECT_EQ(outputs[0].class_id(), mxDOUBLE_CLASS);
+            EXPECT_EQ(outputs[0].dims(), (std::vector<size_t>{1, 3}));
+            EXPECT_EQ(outputs[0].values(), (std::vector<double>{480, 640, 4}));
+            EXPECT_EQ(result.printed, "");
+        }
+    }
+    EXPECT_EQ(volkit::live_allocations(), before);
+    EXPECT_EQ(handlesOn(path), 0);
+}
+
+TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
+    const TempDir home;
+    const ScopedHome scoped(home.path());
+    home.stack("stack.tif", Stack{9, 3, 2});
+    const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row("~/stack.tif")});
+    EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{2, 3, 9}));
+}
+
+TEST(TiffStackDimsGateway, InputErrors) {
+    const TempDir home;
+    const ScopedHome scoped(home.path());
+    const std::string readable = home.stack("stack.tif", Stack{2});
+    const std::string missing = home.file("missing.tif");
+    const std::string marker = home.file("marker");
+    // A FIFO without a writer would block an open for ever; a file of text
+    // makes libtiff fail after the descriptor was handed over.
+    const std::string fifo = home.file("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notTiff = home.file("text.tif");
+    std::ofstream(notTiff) << "not a TIFF file\n";
+    const Array readableText = Array::char_row(readable);
+    const char* count = "Function only accepts one input argument";
+    const char* type = "The first argument must be a string";
+    const char* id = "tiff:inputError";
+    expect_errors(
+        cached_module("tiff_stack_dims"),
+        {
+            {1, {}, id, count},
+            {1, {Array::scalar(1)}, id, type},
+            {1, {Array::cell(1, 1)}, id, type},
+            {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
+            {1, {readableText, Array::scalar(1)}, id, count},
+            {1, {readableText, readableText, readableText}, id, count},
+            {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row(missing)}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
+            {1, {Array::char_row(fifo)}, id, "File \"" + fifo + "\" cannot be opened"},
+            {1, {Array::char_row(home.path())}, id, "File \"" + home.path() + "\" cannot be opened"},
+            {1, {Array::char_row("/dev/null")}, id, "File \"/dev/null\" cannot be opened"},
+            {1, {Array::char_row(notTiff)}, id, "File \"" + notTiff + "\" cannot be opened"},
+            {1,
+             {Array::char_row("~/${X?}")},
+             id,
+             "Path \"~/${X?}\" cannot be expanded: only plain variable references $NAME and ${NAME} are allowed"},
+            {1, {Array::char_row("")}, id, "File \"\" cannot be opened"},
+            {1,
+             {Array::char_row("~/$(touch " + marker + ")")},
+             id,
+             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command and arithmetic forms $(...) are not "
+             "allowed"},
+        });
+    // A handle left open by any failed call would still be open here.
+    EXPECT_EQ(handlesOn(readable), 0);
+    EXPECT_EQ(handlesOn(notTiff), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
