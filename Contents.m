@@ -21,5 +21,6 @@
 %
 % Building
 %   build_mex          - Compile every function with this host's MEX compiler.
+%   mex_build_commands - The command line build_mex uses per function, host and compiler.
 %
 % Each function is a MEX module over a C++ core; 'help NAME' describes it.
