@@ -18,8 +18,8 @@ end
 % Each of WANTED is among ARGS (PRESENT true) or none is (PRESENT false).
 function assert_has(args, wanted, present)
 for k = 1:numel(wanted)
-  assert(any(strcmp(args, wanted{k})) == present, 'argument "%s" %s in: %s', wanted{k}, ...
-         ifelse_text(present, 'missing', 'unexpected'), strjoin(args, ' '));
+  assert(any(strcmp(args, wanted{k})) == present, 'expected "%s" %sin: %s', wanted{k}, ...
+         repmat('not ', 1, ~present), strjoin(args, ' '));
 end
 end
 
@@ -98,13 +98,5 @@ for k = 1:numel(commands)
   assert(exist(commands(k).help, 'file') == 2, 'no help file %s', commands(k).help);
   sources = commands(k).args(cellfun(@(a) ~isempty(regexp(a, '\.cpp$', 'once')), commands(k).args));
   assert(numel(sources) >= 2 && all(cellfun(@(s) exist(s, 'file') == 2, sources)));
-end
-end
-
-function text = ifelse_text(condition, if_true, if_false)
-if condition
-  text = if_true;
-else
-  text = if_false;
 end
 end
