@@ -1,4 +1,4 @@
-% MEX toolkit for 3-D image analysis
+% volkit: native functions for 3-D volume and microscopy analysis
 %
 % Skeletons
 %   thin_volume        - Thin the object of a logical 3-D array to a skeleton.

@@ -8,6 +8,9 @@ function build_mex(outdir)
 %      addpath(fullfile(pwd, 'mex'))
 %
 %   BUILD_MEX(OUTDIR) puts the functions and help files in OUTDIR instead.
+%   Either folder is self-contained: the functions, their help files and
+%   Contents.m with the toolkit's version, which VER reads. To keep it on
+%   MATLAB's path for good: addpath(OUTDIR), then savepath.
 %
 %   Which sources and options make each function is read from modules.txt.
 %
@@ -71,7 +74,7 @@ for k = 1:numel(commands)
   end
   copyfile(command.help, outdir);
 end
-copyfile(fullfile(root, 'Contents.m'), outdir);
+write_contents(root, outdir);
 if ~isempty(missing)
   error('build_mex:missingLibrary', ...
         ['%s needs libtiff, which the compiler did not find (tiffio.h or the library). Install ' ...
@@ -111,6 +114,15 @@ folder = fullfile(matlabroot, 'sys', 'os', computer('arch'));
 if ~ismac || ~exist(fullfile(folder, 'libiomp5.dylib'), 'file')
   folder = '';
 end
+end
+
+% Contents.m with the version line that MATLAB's ver reads after its title.
+function write_contents(root, outdir)
+lines = regexp(fileread(fullfile(root, 'Contents.m')), '\r?\n', 'split');
+version = strtrim(fileread(fullfile(root, 'VERSION')));
+fid = fopen(fullfile(outdir, 'Contents.m'), 'w');
+fprintf(fid, '%s\n', lines{1}, ['% Version ' version], lines{2:end - isempty(lines{end})});
+fclose(fid);
 end
 
 function restore_flags(saved)

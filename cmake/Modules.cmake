@@ -6,7 +6,9 @@
 # hold its row, and TOOLKIT_MODULE_TABLE lists the modules in table order.
 function(toolkit_read_module_table)
   set(table ${PROJECT_SOURCE_DIR}/modules.txt)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  endif()
   file(STRINGS ${table} lines REGEX "^[^#]")
   set(modules "")
   foreach(line IN LISTS lines)
