@@ -90,12 +90,20 @@ endfunction()
 # add_toolkit_subsystem(<core>) in a subsystem folder: the static library
 # <core> of the folder's core sources (with libtiff and OpenMP where a module
 # of the folder asks for them) and every module of the folder, each its
-# gateway linked to <core>.
+# gateway linked to <core>; all of them installed (cores and headers for the
+# CMake package, modules and help files in the toolbox folder).
 function(add_toolkit_subsystem core)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   toolkit_folder_modules(${folder} modules sources options)
   add_library(${core} STATIC ${sources})
-  target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder}>)
+  # Installed as volkit::<folder>, with the core's headers (not the gateways').
+  set_target_properties(${core} PROPERTIES EXPORT_NAME ${folder})
+  install(TARGETS ${core} EXPORT volkitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  list(FILTER headers EXCLUDE REGEX "_mex\\.hpp$")
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder})
   if("libtiff" IN_LIST options)
     find_package(TIFF REQUIRED)
     target_link_libraries(${core} PUBLIC TIFF::TIFF)
@@ -113,5 +121,7 @@ function(add_toolkit_subsystem core)
       set(sizes SIZES_32)
     endif()
     add_mex_module(${name} SOURCES ${gateway} LIBRARIES ${core} ${sizes})
+    install(TARGETS ${name} LIBRARY DESTINATION ${TOOLKIT_TOOLBOX_DIR})
+    install(FILES ${name}.m DESTINATION ${TOOLKIT_TOOLBOX_DIR})
   endforeach()
 endfunction()

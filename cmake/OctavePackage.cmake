@@ -13,7 +13,7 @@ toolkit_read_version(version ${SOURCE_DIR})
 toolkit_read_module_table()
 
 set(name volkit-${version})
-set(stage ${OUTPUT_DIR}/octave_package)
+set(stage ${OUTPUT_DIR}/octave_package_stage)
 set(package ${stage}/${name})
 file(REMOVE_RECURSE ${stage})
 
