@@ -43,7 +43,7 @@ for k = 1:numel(table)
   module = table(k);
   srcdir = fullfile(root, module.folder);
   sources = cellfun(@(s) fullfile(srcdir, s), module.sources, 'UniformOutput', false);
-  includes = {['-I' fullfile(root, 'host')], ['-I' srcdir]};
+  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
   libraries = {};
   if module.libtiff
     libraries = {'-ltiff'};

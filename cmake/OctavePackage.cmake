@@ -29,8 +29,7 @@ set(tree ${package}/src/volkit)
 file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
-file(GLOB host_headers ${SOURCE_DIR}/host/*.hpp)
-file(COPY ${host_headers} DESTINATION ${tree}/host)
+file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN embedded EXCLUDE)
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)
   get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${module}_FOLDER)

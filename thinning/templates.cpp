@@ -6,6 +6,7 @@
 
 #include "thinning.hpp"
 
+namespace volkit {
 namespace {
 
 constexpr NeighborhoodBits bitsOf(std::initializer_list<int> positions) {
@@ -62,7 +63,7 @@ constexpr EdgeTemplate kEdgeTemplates[4] = {
 
 }  // namespace
 
-bool matchesTemplateBits(NeighborhoodBits n) {
+bool matches_template_bits(NeighborhoodBits n) {
     // Every template needs the centre object and 12 or 16 background.
     if (!((n >> 13) & 1) || both(n, 12, 16)) return false;
     if (all(n, kT1Object) && none(n, kT1Background) && (n & kT1Any)) return true;
@@ -84,10 +85,12 @@ bool matchesTemplateBits(NeighborhoodBits n) {
     return false;
 }
 
+}  // namespace volkit
+
 bool MatchesATemplate(bool (*neighborhood)[3][3]) {
     unsigned char bytes[27];
     std::memcpy(bytes, neighborhood, sizeof bytes);
-    NeighborhoodBits bits = 0;
-    for (int p = 0; p < 27; ++p) bits |= NeighborhoodBits{bytes[p] != 0} << p;
-    return matchesTemplateBits(bits);
+    volkit::NeighborhoodBits bits = 0;
+    for (int p = 0; p < 27; ++p) bits |= volkit::NeighborhoodBits{bytes[p] != 0} << p;
+    return volkit::matches_template_bits(bits);
 }

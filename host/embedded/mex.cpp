@@ -6,7 +6,7 @@
 
 #include "host_state.hpp"
 
-using namespace mexhost::detail;
+using namespace volkit::detail;
 
 namespace {
 

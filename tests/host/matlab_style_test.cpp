@@ -14,7 +14,7 @@
 #include "module_test.hpp"
 #include "tiff_fixtures.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(MatlabStyleLink, VersionExportComesFromTheHostsSource) {
         EXPECT_EQ(built_by, matlab_style::kBuiltBy);
         EXPECT_EQ(target, c.sizes_32 ? matlab_style::kTarget700 : matlab_style::kTarget730);
 
-        const mexhost::Module module(path);
+        const volkit::Module module(path);
         const auto outputs = expect_success(module.call(c.nlhs, c.inputs));
         ASSERT_GE(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].dims(), c.dims);

@@ -14,7 +14,7 @@
 #include "module_test.hpp"
 #include "tiff_fixtures.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 using tiff_fixtures::handlesOn;
 using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;

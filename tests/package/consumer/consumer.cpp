@@ -29,10 +29,10 @@ int main() {
     for (unsigned char voxel : volume) left += voxel;
     check(left == 1 && volume[62] == 1, "thinning core: one centre voxel");
 
-    const mexhost::Module module(std::string(VOLKIT_TOOLBOX_DIR) + "/gauss3_eval.mexa64");
-    const mexhost::CallResult result =
-        module.call(1, {mexhost::Array::scalar(1), mexhost::Array::scalar(0), mexhost::Array::scalar(2),
-                        mexhost::Array::row({0, 0, 0}), mexhost::Array::scalar(1), mexhost::Array::scalar(2)});
+    const volkit::Module module(std::string(VOLKIT_TOOLBOX_DIR) + "/gauss3_eval.mexa64");
+    const volkit::CallResult result =
+        module.call(1, {volkit::Array::scalar(1), volkit::Array::scalar(0), volkit::Array::scalar(2),
+                        volkit::Array::row({0, 0, 0}), volkit::Array::scalar(1), volkit::Array::scalar(2)});
     check(!result.failed && result.outputs.at(0).values() == std::vector<double>{0.36787944117144233},
           "mexhost: gauss3_eval module from the toolbox folder");
     return failures == 0 ? 0 : 1;
