@@ -19,7 +19,7 @@
 %   pairwise_offsets   - x and y offsets between every pair of points of two 2-D lists.
 %   fill_nan           - Copy of a single or double array with NaNs replaced, in parallel.
 %
-% Building
+% Building (in the source tree; packages come with the functions built)
 %   build_mex          - Compile every function with this host's MEX compiler.
 %   mex_build_commands - The command line build_mex uses per function, host and compiler.
 %
