@@ -43,6 +43,8 @@ for k = 1:numel(table)
   module = table(k);
   srcdir = fullfile(root, module.folder);
   sources = cellfun(@(s) fullfile(srcdir, s), module.sources, 'UniformOutput', false);
+  % The one host source a core or gateway may call (huge-page advice).
+  sources{end + 1} = fullfile(root, 'host', 'portable', 'huge_pages.cpp');
   includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
   libraries = {};
   if module.libtiff

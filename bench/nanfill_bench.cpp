@@ -43,7 +43,8 @@ void BM_fillNaN(benchmark::State& state) {
     std::vector<T> y(kCount, 1);  // warm
     const T fill = 0;
     for (auto _ : state) {
-        fillNaN(x.data(), y.data(), kCount, &fill, sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single);
+        fillNaN(x.data(), y.data(), kCount, &fill,
+                sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }

@@ -12,7 +12,6 @@
 
 using namespace volkit;
 
-
 namespace {
 
 // A presorted N(0, 1) sample, built once per size.

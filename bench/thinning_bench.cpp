@@ -19,7 +19,6 @@
 
 using namespace volkit;
 
-
 namespace {
 
 struct BenchVolume {

@@ -76,10 +76,16 @@ function(toolkit_link_openmp target)
     # OpenMP code runs on LLVM's libomp instead (it implements libgomp's entry
     # points), with its Archer tool, which reports each region's fork, barrier
     # and join to ThreadSanitizer: races in our code are still found.
-    find_library(TOOLKIT_LIBOMP NAMES omp PATHS /usr/lib/llvm-14/lib NO_DEFAULT_PATH REQUIRED)
-    find_library(TOOLKIT_ARCHER NAMES archer PATHS /usr/lib/llvm-14/lib NO_DEFAULT_PATH REQUIRED)
-    target_compile_options(${target} PUBLIC ${OpenMP_CXX_FLAGS})
+    # Debian and Ubuntu keep libomp.so and libarcher.so in the library folder
+    # of their LLVM version (libomp-dev pulls in the default one); any version
+    # serves, the newest is preferred, and the Archer tool comes from the same
+    # folder as the runtime. -DTOOLKIT_LIBOMP=... picks one by hand.
+    file(GLOB llvm_lib_dirs LIST_DIRECTORIES true /usr/lib/llvm-*/lib)
+    list(SORT llvm_lib_dirs COMPARE NATURAL ORDER DESCENDING)
+    find_library(TOOLKIT_LIBOMP NAMES omp HINTS ${llvm_lib_dirs} REQUIRED)
     get_filename_component(libomp_dir ${TOOLKIT_LIBOMP} DIRECTORY)
+    find_library(TOOLKIT_ARCHER NAMES archer HINTS ${libomp_dir} REQUIRED)
+    target_compile_options(${target} PUBLIC ${OpenMP_CXX_FLAGS})
     target_link_libraries(${target} PUBLIC ${TOOLKIT_LIBOMP} -Wl,--no-as-needed ${TOOLKIT_ARCHER}
                                            -Wl,-rpath,${libomp_dir})
   else()

@@ -29,7 +29,8 @@ set(tree ${package}/src/volkit)
 file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
-file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN embedded EXCLUDE)
+file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.cpp"
+     PATTERN embedded EXCLUDE)
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)
   get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${module}_FOLDER)

@@ -13,8 +13,8 @@ namespace {
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
 template <int W>
-VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx,
-                                                        double cy, double cz, double sxy2, double sz2, double* out) {
+VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
+                                       double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     Doubles dx, dy, dz;
@@ -34,9 +34,8 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
 }
 
 template <int W>
-VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z,
-                                                       const double* c, const double* sxy, const double* sz, int32_t m,
-                                                       double* out) {
+VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, const double* c,
+                                      const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
     int32_t i = 0;
@@ -57,8 +56,8 @@ void rows_sse2(const double* x, const double* y, const double* z, const double* 
 
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
-VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c,
-                                  const double* sxy, const double* sz, int32_t m, double* out) {
+VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c, const double* sxy,
+                                  const double* sz, int32_t m, double* out) {
     approx_rows<8>(x, y, z, c, sxy, sz, m, out);
 }
 

@@ -47,8 +47,8 @@ struct Output {
 // rows. Lanes outside j < k < n are computed but neither read nor written.
 template <class V, int J>
 VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
-                         const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0, int64_t n,
-                         const Output& out) {
+                                   const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0,
+                                   int64_t n, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
     V acc[J][3][3];
     alignas(64) double lanes[W];
@@ -118,8 +118,8 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
 // goes through the blocks in sample order; within a block the k-side data of
 // W components are packed once and reused by every j below them.
 template <class V, int J>
-VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
-                          const Output& out) {
+VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m,
+                                    int64_t n, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
     alignas(64) double panel[kBlock * 4 * W];
     for (int64_t i0 = 0; i0 < m; i0 += kBlock) {

@@ -6,7 +6,7 @@
 #include "mex.h"
 #include "nanfill.hpp"
 
-MEX_FILE_REQUIRED_API_VERSION(131610, 0x7300000)
+MEX_FILE_REQUIRED_API_VERSION(0x2021A, 0x7300000)
 
 namespace {
 

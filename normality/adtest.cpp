@@ -12,6 +12,18 @@
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
+// Critical values of the Anderson-Darling statistic in the tabulated cases
+// of M. A. Stephens' numbering, row by adCase:
+//   0  the normal law fully specified (mean and deviation given, none
+//      estimated): A as it is;
+//   1  mean estimated from the sample, deviation known: A as it is;
+//   2  deviation estimated, mean known: A as it is;
+//   3  both estimated: A modified by (1 + 0.75/n + 2.25/n^2);
+//   4  A modified by (1 + 0.6/n): the row and factor tabulated for an
+//      exponential law with estimated scale, not a normal case.
+// The test itself always uses the mean and deviation it is given; adCase only
+// chooses the modification and the row, so it is the caller who must have
+// estimated what the chosen case assumes.
 const double ctable[35] = {
     1.248, 1.610, 1.933, 2.492, 3.070, 3.857, 4.500,  // adCase 0
     0.644, 0.782, 0.894, 1.087, 1.285, 1.551, 1.756,  // adCase 1

@@ -1,5 +1,13 @@
 // Border marking in one direction and the twelve orientation maps that bring
 // a neighbourhood into the reference orientation of the deletion templates.
+//
+// The twelve subiterations, one per pair of face directions that share an
+// edge, come from the 12-subiteration algorithm named in templates.cpp. Each
+// map is the signed
+// permutation of the three axes (a reflection or rotation of the 3x3x3 cube)
+// that carries the subiteration's two face directions onto the reference
+// pair +j and -k, the same symmetry by which the algorithm derives its other
+// template sets; tests/thinning/orientation_test.cpp checks every map for it.
 #include <cstdint>
 #include <cstring>
 

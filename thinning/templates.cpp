@@ -1,5 +1,14 @@
 // The deletion test: 14 templates on a neighbourhood in reference
 // orientation, which delete towards +j (position 16) and -k (position 12).
+//
+// Where they come from: the 12-subiteration parallel thinning algorithm of
+// K. Palágyi and A. Kuba (Graphical Models and Image Processing, 1999). Each
+// subiteration deletes border points towards one pair of face directions;
+// the algorithm states 14 deletion templates for one reference pair and
+// obtains the other eleven sets by reflecting and rotating them. Here the
+// templates are written once, for the pair (+j, -k) in this toolkit's
+// numbering p = 9i + 3j + k, and orientation.cpp turns each neighbourhood
+// instead of the templates.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>

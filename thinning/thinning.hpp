@@ -29,7 +29,6 @@ bool matches_template_bits(NeighborhoodBits bits);
 
 }  // namespace volkit
 
-
 // The same test on a 27-byte neighbourhood (any nonzero byte is object).
 // Reads the 27 bytes, writes nothing.
 bool MatchesATemplate(bool (*neighborhood)[3][3]);
@@ -54,7 +53,6 @@ int64_t direction_offset(int code, int M, int N);
 
 }  // namespace volkit
 
-
 // Marks with 100 every interior voxel equal to 1 whose neighbour in the
 // given direction (0..17) is 0. Returns false, marking nothing, for any
 // other code.
@@ -73,7 +71,6 @@ namespace volkit {
 void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N);
 
 }  // namespace volkit
-
 
 // ---- Drivers -------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 
 using namespace volkit;
 
-
 TEST(Gauss3ApproxThreads, ConcurrentFirstCallsAgree) {
     constexpr int kThreads = 4;
     constexpr int32_t kSamples = 1000;

@@ -1,3 +1,4 @@
+// On the samples of a fit (within about 6 widths of the centre):
 // gauss3_eval_approx against gauss3_eval, and accum_derivs3, two ways:
 //   - the cores into warm output memory (the output is written once before
 //     timing, so no first-touch page faults are counted);
