@@ -1,4 +1,4 @@
-% MEX toolkit for 3-D image analysis
+% volkit: native functions for 3-D volume and microscopy analysis
 %
 % Skeletons
 %   thin_volume        - Thin the object of a logical 3-D array to a skeleton.
@@ -19,7 +19,8 @@
 %   pairwise_offsets   - x and y offsets between every pair of points of two 2-D lists.
 %   fill_nan           - Copy of a single or double array with NaNs replaced, in parallel.
 %
-% Building
+% Building (in the source tree; packages come with the functions built)
 %   build_mex          - Compile every function with this host's MEX compiler.
+%   mex_build_commands - The command line build_mex uses per function, host and compiler.
 %
 % Each function is a MEX module over a C++ core; 'help NAME' describes it.

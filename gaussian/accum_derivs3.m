@@ -34,7 +34,8 @@
 %      accum_derivs3:tooLarge        M is 2^31 or more
 %
 %   Example:
-%      [g, H] = accum_derivs3(1, 2, 3, 1, 0.5, 1, 2)
-%      % g = [-1; -2; -3], H = [2 2 3; 2 5 6; 3 6 9.25]
+%      [g, H] = accum_derivs3(1, 2, 3, 1, 0.5, 1, 2);
+%      g                      % [-1; -2; -3]
+%      H                      % [2 2 3; 2 5 6; 3 6 9.25]
 %
 %   See also GAUSS3_EVAL, GAUSS3_EVAL_APPROX, PAIR_BLOCKS3.

@@ -27,6 +27,7 @@
 %      gauss3_eval:tooLarge        M is 2^31 or more
 %
 %   Example:
-%      v = gauss3_eval(1, 0, 2, [0 0 0], 1, 2)   % exp(-1) = 0.3679
+%      % one lateral and one axial width from the centre: exp(-1)
+%      v = gauss3_eval(1, 0, 2, [0 0 0], 1, 2)   % 0.36787944117144233
 %
 %   See also GAUSS3_EVAL_APPROX, ACCUM_DERIVS3, PAIR_BLOCKS3.

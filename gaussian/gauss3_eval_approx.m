@@ -23,7 +23,7 @@
 %   bit for bit on every CPU, whichever vector instructions it has.
 %
 %   Example:
-%      v = gauss3_eval_approx(1, 0, 2, [0 0 0], 1, 2)   % 0.368238985538483
-%      gauss3_eval(1, 0, 2, [0 0 0], 1, 2)              % 0.367879441171442
+%      v = gauss3_eval_approx(1, 0, 2, [0 0 0], 1, 2)   % 0.36823898553848267
+%      w = gauss3_eval(1, 0, 2, [0 0 0], 1, 2)          % 0.36787944117144233
 %
 %   See also GAUSS3_EVAL, ACCUM_DERIVS3, PAIR_BLOCKS3.

@@ -33,8 +33,10 @@
 %      pair_blocks3:tooLarge        N is too large for the 3N-by-3N result
 %
 %   Example:
-%      K = pair_blocks3([1 4], [2 5], [3 6], [1 1])
-%      % K(1:3, 4:6) is [8 10 12; 16 20 24; 24 30 36], K(4:6, 1:3) its
-%      % transpose, and the diagonal blocks are zero.
+%      K = pair_blocks3([1 4], [2 5], [3 6], [1 1]);
+%      K(1:3, 4:6)            % [8 10 12; 16 20 24; 24 30 36]
+%      % the block below the diagonal is its transpose, the diagonal blocks are zero:
+%      K(4:6, 1:3)            % [8 16 24; 10 20 30; 12 24 36]
+%      K(1:3, 1:3)            % zeros(3)
 %
 %   See also ACCUM_DERIVS3, GAUSS3_EVAL.

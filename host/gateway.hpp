@@ -33,11 +33,22 @@
 
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.
+//
+// MATLAB's mex (R2018a and later) defines MATLAB_MEX_FILE and compiles a
+// version source of its own into every module, which defines this export
+// with the values of the release and API it builds for; a second definition
+// would not link, so under MATLAB the gateways leave it to that source.
+// GNU Octave's mkoctfile and the embedded host add no version source and do
+// not define MATLAB_MEX_FILE: there the gateways define the export.
+#if defined(MATLAB_MEX_FILE)
+#define MEX_FILE_REQUIRED_API_VERSION(built_by_release, target_api_version)
+#else
 #define MEX_FILE_REQUIRED_API_VERSION(built_by_release, target_api_version)                  \
     extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target) { \
         *built_by = (built_by_release);                                                     \
         *target = (target_api_version);                                                     \
     }
+#endif
 
 namespace volkit {
 

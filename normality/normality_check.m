@@ -60,8 +60,10 @@
 %   When both ADCASE and ALPHA are invalid, the ADCASE error is raised.
 %
 %   Example:
-%      x = sort(10 + 2*randn(200, 1));
-%      d = normality_check(x, 10, 2, 0.05, 0)    % 0 for most draws
-%      d = normality_check(x, 12, 2, 0.05, 0)    % 1: the mean is off
+%      % 200 evenly spaced quantiles of N(10, 2^2), in increasing order:
+%      x = 10 + 2 * sqrt(2) * erfinv(((1:200)' - 0.5) / 100 - 1);
+%      d = normality_check(x, 10, 2, 0.05, 0)    % 0
+%      % against a mean that is off, normality is rejected:
+%      d = normality_check(x, 12, 2, 0.05, 0)    % 1
 %
 %   See also SORT.

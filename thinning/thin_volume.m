@@ -31,10 +31,11 @@
 %      thin_volume:outOfMemory  no memory for the working copy of A
 %
 %   Example:
+%      % a solid 5x5x5 block thins to its centre voxel:
 %      A = false(7, 7, 7);
-%      A(2:6, 2:6, 2:6) = true;       % a solid 5x5x5 block
+%      A(2:6, 2:6, 2:6) = true;
 %      B = thin_volume(A);
-%      find(B)                        % 172, the centre voxel (4, 4, 4)
+%      [i, j, k] = ind2sub(size(B), find(B))   % i = 4, j = 4, k = 4
 %
 %   An M-by-N-by-1 array has two dimensions in MATLAB and Octave (trailing
 %   singleton dimensions are dropped), so it is rejected as not 3-D.

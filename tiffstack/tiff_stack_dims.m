@@ -45,7 +45,13 @@
 %                                                   is not expanded
 %
 %   Example:
-%      s = tiff_stack_dims('~/data/stack.tif');
-%      stack = zeros(s(1), s(2), s(3), 'uint16');
+%      % a stack of three 4-by-5 pages, written with imwrite:
+%      file = [tempname() '.tif'];
+%      for page = 1:3
+%        imwrite(uint8(page * ones(4, 5)), file, 'WriteMode', 'append');
+%      end
+%      s = tiff_stack_dims(file)                % [4 5 3]
+%      stack = zeros(s(1), s(2), s(3), 'uint8');
+%      delete(file);
 %
 %   See also IMFINFO.

@@ -19,9 +19,8 @@ struct Expected {
 
 constexpr unsigned int kApi730 = 0x7300000;
 
-}  // namespace
-
-TEST(VersionExports, EveryModuleStatesItsApi) {
+// Every module in `dir` (files <module><suffix>) states the API of its build.
+void expect_version_exports(const std::string& dir, const std::string& suffix, int dlopen_mode) {
     const Expected modules[] = {
         {"thin_volume", false, 0, 0},
         {"normality_check", true, 131483, 0},
@@ -35,10 +34,10 @@ TEST(VersionExports, EveryModuleStatesItsApi) {
     };
     for (const Expected& expected : modules) {
         SCOPED_TRACE(expected.module);
-        const std::string path = std::string(MEX_MODULE_DIR) + "/" + expected.module + ".mexa64";
+        const std::string path = dir + "/" + expected.module + suffix;
         // Kept loaded, as a host keeps its modules: unloading one would orphan
         // what its runtime libraries allocated when it was loaded.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = dlopen(path.c_str(), dlopen_mode | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         EXPECT_EQ(dlsym(handle, "mexVersion"), nullptr);
         auto version = reinterpret_cast<RequiredApiVersion>(dlsym(handle, "mexfilerequiredapiversion"));
@@ -52,3 +51,18 @@ TEST(VersionExports, EveryModuleStatesItsApi) {
         }
     }
 }
+
+}  // namespace
+
+TEST(VersionExports, EveryModuleStatesItsApi) {
+    expect_version_exports(MEX_MODULE_DIR, ".mexa64", RTLD_NOW);
+}
+
+#if defined(OCTAVE_MODULE_DIR)
+// The modules that build_mex compiled with Octave's mkoctfile carry the same
+// exports. Their host functions are Octave's, so they are bound lazily: only
+// the version export is called.
+TEST(VersionExports, OctaveModulesStateTheSameApi) {
+    expect_version_exports(OCTAVE_MODULE_DIR, ".mex", RTLD_LAZY);
+}
+#endif

@@ -7,7 +7,10 @@ here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', '..', 'examples'));
 workdir = tempname();
 result = [];
-evalc('result = toolkit_demo(workdir);');
+% The TIFF writer is found beside the modules of a CMake build, or named by
+% TOOLKIT_DEMO_WRITER when the modules come from elsewhere (an installed package).
+writer = getenv('TOOLKIT_DEMO_WRITER');
+evalc('result = toolkit_demo(workdir, writer);');
 if exist('OCTAVE_VERSION', 'builtin')
   confirm_recursive_rmdir(false, 'local');
 end

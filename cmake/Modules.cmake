@@ -1,0 +1,134 @@
+# The module table (modules.txt at the root): which sources and options make
+# each module. build_mex.m reads the same file.
+#
+# toolkit_read_module_table() reads it once; then, per module <m>, the global
+# properties TOOLKIT_MODULE_<m>_FOLDER, _OPTIONS and _SOURCES (gateway first)
+# hold its row, and TOOLKIT_MODULE_TABLE lists the modules in table order.
+function(toolkit_read_module_table)
+  set(table ${PROJECT_SOURCE_DIR}/modules.txt)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  endif()
+  file(STRINGS ${table} lines REGEX "^[^#]")
+  set(modules "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields count)
+    if(count LESS 4)
+      message(FATAL_ERROR "modules.txt: a row needs module, folder, options and sources: '${line}'")
+    endif()
+    list(POP_FRONT fields name folder options)
+    if(options STREQUAL "-")
+      set(options "")
+    endif()
+    string(REPLACE "," ";" options "${options}")
+    foreach(option IN LISTS options)
+      if(NOT option MATCHES "^(sizes32|openmp|libtiff)$")
+        message(FATAL_ERROR "modules.txt: unknown option '${option}' of ${name}")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER ${folder})
+    set_property(GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS "${options}")
+    set_property(GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES "${fields}")
+    list(APPEND modules ${name})
+  endforeach()
+  set_property(GLOBAL PROPERTY TOOLKIT_MODULE_TABLE "${modules}")
+endfunction()
+
+# toolkit_folder_modules(<folder> <modules-var> <core-sources-var> <options-var>)
+# The folder's modules, the union of their core sources (every source but the
+# gateways, as paths), and the union of their options.
+function(toolkit_folder_modules folder modules_var sources_var options_var)
+  get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
+  set(modules "")
+  set(sources "")
+  set(options "")
+  foreach(name IN LISTS table)
+    get_property(module_folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+    if(NOT module_folder STREQUAL folder)
+      continue()
+    endif()
+    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
+    list(POP_FRONT module_sources gateway)
+    list(TRANSFORM module_sources PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
+    list(APPEND modules ${name})
+    list(APPEND sources ${module_sources})
+    list(APPEND options ${module_options})
+  endforeach()
+  list(REMOVE_DUPLICATES sources)
+  list(REMOVE_DUPLICATES options)
+  set(${modules_var} "${modules}" PARENT_SCOPE)
+  set(${sources_var} "${sources}" PARENT_SCOPE)
+  set(${options_var} "${options}" PARENT_SCOPE)
+endfunction()
+
+# toolkit_link_openmp(<target>) compiles and links <target> with OpenMP.
+function(toolkit_link_openmp target)
+  find_package(OpenMP REQUIRED COMPONENTS CXX)
+  if(TOOLKIT_SANITIZE MATCHES "thread")
+    # GNU libgomp synchronises its threads in ways ThreadSanitizer cannot see,
+    # so every parallel region looks racy. Under ThreadSanitizer the same
+    # OpenMP code runs on LLVM's libomp instead (it implements libgomp's entry
+    # points), with its Archer tool, which reports each region's fork, barrier
+    # and join to ThreadSanitizer: races in our code are still found.
+    # Debian and Ubuntu keep libomp.so and libarcher.so in the library folder
+    # of their LLVM version (libomp-dev pulls in the default one); any version
+    # serves, the newest is preferred, and the Archer tool comes from the same
+    # folder as the runtime. -DTOOLKIT_LIBOMP=... picks one by hand.
+    file(GLOB llvm_lib_dirs LIST_DIRECTORIES true /usr/lib/llvm-*/lib)
+    list(SORT llvm_lib_dirs COMPARE NATURAL ORDER DESCENDING)
+    find_library(TOOLKIT_LIBOMP NAMES omp HINTS ${llvm_lib_dirs} REQUIRED)
+    get_filename_component(libomp_dir ${TOOLKIT_LIBOMP} DIRECTORY)
+    find_library(TOOLKIT_ARCHER NAMES archer HINTS ${libomp_dir} REQUIRED)
+    target_compile_options(${target} PUBLIC ${OpenMP_CXX_FLAGS})
+    target_link_libraries(${target} PUBLIC ${TOOLKIT_LIBOMP} -Wl,--no-as-needed ${TOOLKIT_ARCHER}
+                                           -Wl,-rpath,${libomp_dir})
+  else()
+    target_link_libraries(${target} PUBLIC OpenMP::OpenMP_CXX)
+  endif()
+endfunction()
+
+# add_toolkit_subsystem(<core>) in a subsystem folder: the static library
+# <core> of the folder's core sources (with libtiff and OpenMP where a module
+# of the folder asks for them) and every module of the folder, each its
+# gateway linked to <core>; all of them installed (cores and headers for the
+# CMake package, modules and help files in the toolbox folder).
+function(add_toolkit_subsystem core)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  toolkit_folder_modules(${folder} modules sources options)
+  add_library(${core} STATIC ${sources})
+  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder}>)
+  target_link_libraries(${core} PUBLIC host_portable)
+  # Installed as volkit::<folder>, with the core's headers (not the gateways').
+  set_target_properties(${core} PROPERTIES EXPORT_NAME ${folder})
+  install(TARGETS ${core} EXPORT volkitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  list(FILTER headers EXCLUDE REGEX "_mex\\.hpp$")
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder})
+  if("libtiff" IN_LIST options)
+    find_package(TIFF REQUIRED)
+    target_link_libraries(${core} PUBLIC TIFF::TIFF)
+  endif()
+  if("openmp" IN_LIST options)
+    toolkit_link_openmp(${core})
+  endif()
+  set_property(GLOBAL PROPERTY TOOLKIT_CORE_${folder} ${core})
+  foreach(name IN LISTS modules)
+    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
+    list(GET module_sources 0 gateway)
+    set(sizes "")
+    if("sizes32" IN_LIST module_options)
+      set(sizes SIZES_32)
+    endif()
+    add_mex_module(${name} SOURCES ${gateway} LIBRARIES ${core} ${sizes})
+    install(TARGETS ${name} LIBRARY DESTINATION ${TOOLKIT_TOOLBOX_DIR})
+    install(FILES ${name}.m DESTINATION ${TOOLKIT_TOOLBOX_DIR})
+  endforeach()
+endfunction()
