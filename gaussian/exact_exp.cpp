@@ -118,8 +118,9 @@ inline __attribute__((always_inline)) double exp_fast(double x, uint64_t& unsett
     // that interval round to the same double, so does the exact value.
     const double margin = z.hi * kRoundingBound;
     const bool settled = (z.hi + (z.lo + margin)) == (z.hi + (z.lo - margin));
-    const bool in_range = x >= kFastMin && x <= kFastMax;
-    unsettled = (settled && in_range) ? 0 : ~uint64_t{0};
+    // Bitwise, not &&: a branch would stop the loop from vectorising.
+    const bool fast = settled & (x >= kFastMin) & (x <= kFastMax);
+    unsettled = static_cast<uint64_t>(fast) - 1;
     return z.hi * scale;
 }
 
