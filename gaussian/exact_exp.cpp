@@ -381,6 +381,12 @@ double exact_exp(double x) {
 
 double exact_exp_accurate(double x) { return exp_accurate(x); }
 
+bool exact_exp_fast_path_settles(double x) {
+    uint64_t unsettled;
+    exp_fast(x, unsettled);
+    return unsettled == 0;
+}
+
 void exact_exp_block(SimdLevel level, const double* in, double* out, int32_t count) {
     exp_block_for(level)(in, out, count);
 }

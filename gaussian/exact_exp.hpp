@@ -27,4 +27,8 @@ void exact_exp_block(SimdLevel level, const double* in, double* out, int32_t cou
 // magnitude up to the overflow and underflow thresholds.
 double exact_exp_accurate(double x);
 
+// Whether the fast path alone settles exact_exp(x), for tests that check the
+// accurate path is reached where it must be.
+bool exact_exp_fast_path_settles(double x);
+
 }  // namespace volkit
