@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exact_exp_tables.hpp"
+#include "quiet_nan.hpp"
 
 namespace volkit {
 
@@ -23,8 +24,6 @@ inline double from_bits(uint64_t b) {
     std::memcpy(&d, &b, sizeof d);
     return d;
 }
-
-constexpr uint64_t kQuietNaN = 0x7FF8000000000000ull;
 
 // --- Fast path -------------------------------------------------------------
 //
@@ -313,7 +312,7 @@ bool exp_fixed(double x, int words, double& result) {
 }
 
 double exp_accurate(double x) {
-    if (x != x) return from_bits(kQuietNaN);
+    if (x != x) return quiet_nan();
     if (x > 709.79) return from_bits(0x7FF0000000000000ull);  // > ln(2^1024), +inf too
     if (x < -745.2) return 0;                                   // < ln(2^-1075), -inf too
     // e^x lies strictly between 1 - 2^-60 and 1 + 2^-59: 1 is the nearest.

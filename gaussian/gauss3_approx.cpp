@@ -4,6 +4,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "quiet_nan.hpp"
 
 namespace {
 
@@ -27,7 +28,9 @@ __attribute__((always_inline)) inline void approx_lanes(const double* x, const d
     const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
-    const Doubles widened = __builtin_convertvector(value, Doubles);
+    Doubles widened = __builtin_convertvector(value, Doubles);
+    // Any NaN becomes the quiet NaN (a lane select, not a branch).
+    widened = widened == widened ? widened : volkit::quiet_nan();
     std::memcpy(out, &widened, sizeof widened);
 }
 
@@ -43,7 +46,7 @@ __attribute__((always_inline)) inline void approx_rows(const double* x, const do
     }
     for (; i < m; ++i) {
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
-        out[i] = static_cast<double>(fast_exp(e));
+        out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
     }
 }
 
