@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
     constexpr size_t kKeep = 24;
     constexpr int kBatch = 4096;
+    constexpr uint64_t kProgressEvery = uint64_t{kBatch} * 2500;  // about 10^7
 
     std::atomic<uint64_t> next{0}, mismatches{0}, accurate{0};
     std::mutex lock;
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
         for (;;) {
             const uint64_t start = next.fetch_add(kBatch);
             if (start >= count) break;
+            if (start % kProgressEvery < kBatch && start > 0) {
+                std::printf("progress: %" PRIu64 " arguments handed out, %" PRIu64 " mismatches so far\n", start,
+                            mismatches.load());
+                std::fflush(stdout);
+            }
             const int n = static_cast<int>(std::min<uint64_t>(kBatch, count - start));
             for (int i = 0; i < n; ++i) in[i] = mix();
             volkit::exact_exp_block(widest_simd_level(), in.data(), out.data(), n);
