@@ -28,9 +28,16 @@ __attribute__((always_inline)) inline void approx_lanes(const double* x, const d
     const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
-    Doubles widened = __builtin_convertvector(value, Doubles);
-    // Any NaN becomes the quiet NaN (a lane select, not a branch).
-    widened = widened == widened ? widened : volkit::quiet_nan();
+    // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
+    // widened), by a mask on the bits of the floats, which fill one register:
+    // a ?: on the doubles is split into scalar code.
+    using Masks = decltype(value == value);
+    const Masks keep = value == value;
+    Masks bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits & keep) | (~keep & 0x7FC00000);
+    std::memcpy(&value, &bits, sizeof value);
+    const Doubles widened = __builtin_convertvector(value, Doubles);
     std::memcpy(out, &widened, sizeof widened);
 }
 
