@@ -17,6 +17,8 @@
 
 #include "thinning.hpp"
 
+using namespace volkit;
+
 namespace {
 
 struct BenchVolume {
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         // Slow: a few seconds per run, so few runs.
-        benchmark::RegisterBenchmark(("thin_reference/" + v.name).c_str(), thin<thinVolumeReference>, &v)
+        benchmark::RegisterBenchmark(("thin_reference/" + v.name).c_str(), thin<thin_volume_reference>, &v)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);

@@ -87,7 +87,7 @@ inline DoubleDouble two_product(double a, double b) {
 // meaningless) for arguments outside [kFastMin, kFastMax], NaN included, and
 // for those that fail the rounding test. Written without branches, so that a
 // loop over it vectorises.
-inline __attribute__((always_inline)) double exp_fast(double x, uint64_t& unsettled) {
+VOLKIT_ALWAYS_INLINE double exp_fast(double x, uint64_t& unsettled) {
     const double shifted = x * tables::kInvStep + kShifter;
     const double nd = shifted - kShifter;
     const uint64_t n = bits_of(shifted) - bits_of(kShifter);  // two's complement
@@ -326,7 +326,7 @@ double exp_accurate(double x) {
 
 // Exponentiates a block: the fast path across all lanes, in a loop the
 // compiler vectorises, then the accurate path for the lanes it left.
-inline __attribute__((always_inline)) void exp_block(const double* in, double* out, int32_t count) {
+VOLKIT_ALWAYS_INLINE void exp_block(const double* in, double* out, int32_t count) {
     constexpr int32_t kChunk = 256;
     for (int32_t start = 0; start < count; start += kChunk) {
         const int32_t n = std::min(kChunk, count - start);
@@ -349,26 +349,9 @@ using ExpBlock = void (*)(const double*, double*, int32_t);
 
 void exp_block_sse2(const double* in, double* out, int32_t count) { exp_block(in, out, count); }
 
-#ifdef SIMD_LEVEL_X86
-__attribute__((target("avx2"))) void exp_block_avx2(const double* in, double* out, int32_t count) {
-    exp_block(in, out, count);
-}
+VOLKIT_TARGET_AVX2 void exp_block_avx2(const double* in, double* out, int32_t count) { exp_block(in, out, count); }
 
-__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void exp_block_avx512(const double* in, double* out,
-                                                                                    int32_t count) {
-    exp_block(in, out, count);
-}
-#endif
-
-ExpBlock exp_block_for(SimdLevel level) {
-#ifdef SIMD_LEVEL_X86
-    if (level == SimdLevel::avx512) return exp_block_avx512;
-    if (level == SimdLevel::avx2) return exp_block_avx2;
-#else
-    (void)level;
-#endif
-    return exp_block_sse2;
-}
+VOLKIT_TARGET_AVX512 void exp_block_avx512(const double* in, double* out, int32_t count) { exp_block(in, out, count); }
 
 }  // namespace
 
@@ -387,7 +370,7 @@ bool exact_exp_fast_path_settles(double x) {
 }
 
 void exact_exp_block(SimdLevel level, const double* in, double* out, int32_t count) {
-    exp_block_for(level)(in, out, count);
+    pick_simd_kernel<ExpBlock>(level, exp_block_sse2, exp_block_avx2, exp_block_avx512)(in, out, count);
 }
 
 }  // namespace volkit

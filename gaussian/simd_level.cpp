@@ -1,7 +1,9 @@
 #include "simd_level.hpp"
 
+namespace volkit {
+
 bool simd_level_supported(SimdLevel level) {
-#ifdef SIMD_LEVEL_X86
+#ifdef VOLKIT_X86
     __builtin_cpu_init();
     switch (level) {
         case SimdLevel::avx512:
@@ -44,3 +46,5 @@ const char* simd_level_name(SimdLevel level) {
     }
     return "sse2";
 }
+
+}  // namespace volkit

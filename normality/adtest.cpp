@@ -9,13 +9,22 @@
 #include <stdexcept>
 
 #include "fixed_math.hpp"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "huge_pages.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
+// Critical values of the Anderson-Darling statistic in the tabulated cases
+// of M. A. Stephens' numbering, row by adCase:
+//   0  the normal law fully specified (mean and deviation given, none
+//      estimated): A as it is;
+//   1  mean estimated from the sample, deviation known: A as it is;
+//   2  deviation estimated, mean known: A as it is;
+//   3  both estimated: A modified by (1 + 0.75/n + 2.25/n^2);
+//   4  A modified by (1 + 0.6/n): the row and factor tabulated for an
+//      exponential law with estimated scale, not a normal case.
+// The test itself always uses the mean and deviation it is given; adCase only
+// chooses the modification and the row, so it is the caller who must have
+// estimated what the chosen case assumes.
 const double ctable[35] = {
     1.248, 1.610, 1.933, 2.492, 3.070, 3.857, 4.500,  // adCase 0
     0.644, 0.782, 0.894, 1.087, 1.285, 1.551, 1.756,  // adCase 1
@@ -32,6 +41,7 @@ int compDouble(const void* a, const void* b) {
     return 0;
 }
 
+namespace volkit {
 namespace {
 
 struct FreeDeleter {
@@ -43,15 +53,13 @@ using Scratch = std::unique_ptr<double[], FreeDeleter>;
 // aligned to 2 MiB and advised as huge pages: for large samples the first
 // touch of 4 KiB pages otherwise costs more than all the arithmetic.
 Scratch scratch(int32_t n) {
-    constexpr size_t kHugePage = size_t{2} << 20;
+    using volkit::kHugePage;
     const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(double), 1);
     void* block = nullptr;
     if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const size_t rounded = volkit::round_up_to_huge_pages(bytes);
         block = std::aligned_alloc(kHugePage, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);  // advice only
-#endif
+        volkit::advise_huge_pages(block, rounded);
     } else {
         block = std::malloc(bytes);
     }
@@ -108,18 +116,20 @@ double adtest_statistic(const double* x, int32_t n, double mean, double sd, int3
     return corrected_statistic(x, n, mean, sd, adCase, F.get());
 }
 
+}  // namespace volkit
+
 bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
     // The scratch array is gone before alpha is looked up.
-    const double A = adtest_statistic(x, n, mean, sd, adCase);
-    return decide(A, alpha, adCase);
+    const double A = volkit::adtest_statistic(x, n, mean, sd, adCase);
+    return volkit::decide(A, alpha, adCase);
 }
 
 bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
-    check_arguments(n, adCase);
+    volkit::check_arguments(n, adCase);
     double A;
     {
         // The sorted copy doubles as the array of distribution values.
-        const Scratch sorted = scratch(n);
+        const volkit::Scratch sorted = volkit::scratch(n);
         const size_t count = static_cast<size_t>(n);
         if (count > 0) std::memcpy(sorted.get(), x, count * sizeof(double));
         // With a NaN, compDouble is no consistent order, which qsort is not
@@ -127,7 +137,7 @@ bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, in
         // the order. So such a sample is left unsorted.
         const bool has_nan = std::any_of(sorted.get(), sorted.get() + count, [](double v) { return std::isnan(v); });
         if (count > 1 && !has_nan) std::qsort(sorted.get(), count, sizeof(double), compDouble);
-        A = corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
     }
-    return decide(A, alpha, adCase);
+    return volkit::decide(A, alpha, adCase);
 }

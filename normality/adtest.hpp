@@ -6,6 +6,10 @@
 // parameter errors are thrown as std::invalid_argument carrying the exact
 // message text, before a decision is formed and with nothing left allocated.
 // Scratch memory that cannot be obtained is reported as std::bad_alloc.
+//
+// Fixed interface names, spelt as users of the toolkit know them (global, no
+// prefix): adtest, adtest_sorted_data, compDouble, ctable and alphaVec.
+// Everything else here is in namespace volkit.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,8 @@ extern const double ctable[35];
 // includes every comparison with a NaN).
 int compDouble(const void* a, const void* b);
 
+namespace volkit {
+
 // The statistic A of the n values x[0..n-1], taken to be in ascending order,
 // corrected for adCase 3 and 4 (cases 0 to 2 use it as it is). Every step is
 // one IEEE double operation in a fixed order, so the value is reproducible
@@ -30,6 +36,8 @@ int compDouble(const void* a, const void* b);
 // Throws std::invalid_argument "'adCase' must be an integer between 0 and 4."
 // when adCase is outside 0..4 (checked before anything else), and for n < 0.
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase);
+
+}  // namespace volkit
 
 // The decision for a sample in ascending order (the order is not checked):
 // true when the statistic exceeds the critical value of adCase at level

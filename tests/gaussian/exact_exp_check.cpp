@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             }
             const int n = static_cast<int>(std::min<uint64_t>(kBatch, count - start));
             for (int i = 0; i < n; ++i) in[i] = mix();
-            volkit::exact_exp_block(widest_simd_level(), in.data(), out.data(), n);
+            volkit::exact_exp_block(volkit::widest_simd_level(), in.data(), out.data(), n);
             for (int i = 0; i < n; ++i) {
                 const double want = exact_exp_reference::exp_rounded(in[i]);
                 if (exact_exp_reference::bits(out[i]) != exact_exp_reference::bits(want) ||

@@ -25,7 +25,7 @@ protected:
 void expect_correctly_rounded(const std::vector<double>& arguments) {
     std::vector<double> block(arguments.size());
     std::vector<std::vector<double>> per_level;
-    for (SimdLevel level : supported_simd_levels()) {
+    for (volkit::SimdLevel level : volkit::supported_simd_levels()) {
         volkit::exact_exp_block(level, arguments.data(), block.data(), static_cast<int32_t>(block.size()));
         per_level.push_back(block);
     }

@@ -12,6 +12,9 @@
 
 #include "float_bits.hpp"
 
+using namespace volkit;
+
+
 namespace {
 
 struct Model {

@@ -15,6 +15,8 @@
 #include "float_bits.hpp"
 #include "samples.hpp"
 
+using namespace volkit;
+
 namespace {
 
 const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
