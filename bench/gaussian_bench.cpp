@@ -1,6 +1,7 @@
-// Samples per second of gauss3_eval_rows, against a plain loop over the math
-// library's exp on the same exponent arguments: the limit for an exact
-// evaluation, since exp dominates the cost.
+// Samples per second of gauss3_eval_rows (correctly rounded exp of our own),
+// side by side with the same evaluation through the math library's exp, and
+// with a plain loop over the math library's exp on the exponent arguments
+// alone. Sizes: a block that stays in L2 (16384 samples) and 10^7 samples.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,6 +40,22 @@ void BM_gauss3_eval_rows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The evaluation as it stood with the math library's exp: exponent arguments
+// in a block, then exp one by one.
+void BM_gauss3_eval_libm_exp(benchmark::State& state) {
+    Samples s(static_cast<size_t>(state.range(0)));
+    const auto m = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        for (int32_t i = 0; i < m; ++i) {
+            s.out[i] = gauss3_exponent(s.x[i], s.y[i], s.z[i], s.c[0], s.c[1], s.c[2], s.sxy, s.sz);
+        }
+        for (int32_t i = 0; i < m; ++i) s.out[i] = std::exp(s.out[i]);
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_plain_exp_loop(benchmark::State& state) {
     Samples s(static_cast<size_t>(state.range(0)));
     std::vector<double> arguments(s.x.size());
@@ -55,5 +72,6 @@ void BM_plain_exp_loop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_gauss3_eval_rows)->Arg(1 << 10)->Arg(1 << 20)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_plain_exp_loop)->Arg(1 << 10)->Arg(1 << 20)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gauss3_eval_rows)->Arg(1 << 14)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gauss3_eval_libm_exp)->Arg(1 << 14)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_exp_loop)->Arg(1 << 14)->Arg(10000000)->Unit(benchmark::kMillisecond);

@@ -17,9 +17,10 @@ def table_lines():
     gb, np_g = "gaussian", "py_gaussian"
     numpy64 = ("NumPy np.exp, float64", (np_g, ("numpy_gauss3_eval", "10000000")))
     numpy32 = ("NumPy np.exp, float32", (np_g, ("numpy_gauss3_eval_float32", "10000000")))
-    for n, label in ((1024, "1,024"), (1048576, "1,048,576"), (10000000, "10^7")):
+    for n, label in ((16384, "16,384"), (10000000, "10^7")):
         L.append(Line("gauss3_eval", label, "core, warm output", (gb, f"BM_gauss3_eval_rows/{n}"),
-                      [("plain libm exp loop (C++)", (gb, f"BM_plain_exp_loop/{n}"))]))
+                      [("same evaluation with libm exp (C++)", (gb, f"BM_gauss3_eval_libm_exp/{n}")),
+                       ("plain libm exp loop (C++)", (gb, f"BM_plain_exp_loop/{n}"))]))
     L.append(Line("gauss3_eval", "10^7", "core, warm output (fit range)", (gb, "BM_Exact_kernel"), [numpy64]))
     L.append(Line("gauss3_eval", "10^7", "end to end (embedded host)", (gb, "BM_Exact_module"), [numpy64]))
     L.append(Line("gauss3_eval_approx", "10^7", "core, warm output", (gb, "BM_Approx_kernel"),

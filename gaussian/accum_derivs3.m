@@ -25,7 +25,9 @@
 %
 %   NaN and infinities follow IEEE arithmetic: a NaN in A or B makes all of
 %   G and H NaN; a zero width makes the diagonal entries along it infinite
-%   or NaN. With M = 0, G and H are zeros and the other inputs are not read.
+%   or NaN. Every NaN in G and H is the quiet NaN 7FF8000000000000
+%   (num2hex), whatever NaN the inputs held. With M = 0, G and H are zeros
+%   and the other inputs are not read.
 %
 %   Errors:
 %      'Seven input required.' / 'Two output required.'  wrong argument counts

@@ -1,5 +1,9 @@
 #include "derivs3.hpp"
 
+#include <initializer_list>
+
+#include "quiet_nan.hpp"
+
 void accum_derivs3_rows(const double* u, const double* v, const double* w, const double* a, const double* b,
                         const double* sxy, const double* sz, int32_t m, double* g, double* H) {
     if (m > 0) {
@@ -28,6 +32,8 @@ void accum_derivs3_rows(const double* u, const double* v, const double* w, const
         g[0] = g0, g[1] = g1, g[2] = g2;
         H[0] = h00, H[1] = h10, H[2] = h20, H[4] = h11, H[5] = h21, H[8] = h22;
     }
+    for (int r = 0; r < 3; ++r) g[r] = volkit::with_quiet_nan(g[r]);
+    for (int e : {0, 1, 2, 4, 5, 8}) H[e] = volkit::with_quiet_nan(H[e]);
     H[3] = H[1];
     H[6] = H[2];
     H[7] = H[5];

@@ -1,8 +1,8 @@
 #include "gauss3.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "exact_exp.hpp"
 #include "simd_level.hpp"
 
 namespace volkit {
@@ -56,7 +56,7 @@ void gauss3_eval_rows_on(SimdLevel level, const double* x, const double* y, cons
         const int32_t count = std::min(kBlock, m - start);
         double* block = out + start;
         exponents(x + start, y + start, z + start, cx, cy, cz, lateral, axial, count, block);
-        for (int32_t i = 0; i < count; ++i) block[i] = std::exp(block[i]);
+        volkit::exact_exp_block(level, block, block, count);
     }
 }
 

@@ -25,7 +25,8 @@ inline double gauss3_exponent(double x, double y, double z, double cx, double cy
 }
 
 // out[i] = exp(gauss3_exponent(x[i], y[i], z[i], c…, sxy, sz)) for i < m, with
-// the math library's exp. Reads c[0..2], *sxy and *sz only when m >= 1.
+// the correctly rounded volkit::exact_exp, so the same bits on every platform;
+// a NaN value is always the quiet NaN 0x7FF8000000000000. Reads c[0..2], *sxy and *sz only when m >= 1.
 // Vectorised on the widest instruction set this CPU runs; every level gives
 // the same bits.
 void gauss3_eval_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,

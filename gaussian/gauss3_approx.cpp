@@ -4,6 +4,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "quiet_nan.hpp"
 #include "simd_level.hpp"
 
 namespace volkit {
@@ -29,6 +30,15 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
+    // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
+    // widened), by a mask on the bits of the floats, which fill one register:
+    // a ?: on the doubles is split into scalar code.
+    using Masks = decltype(value == value);
+    const Masks keep = value == value;
+    Masks bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits & keep) | (~keep & 0x7FC00000);
+    std::memcpy(&value, &bits, sizeof value);
     const Doubles widened = __builtin_convertvector(value, Doubles);
     std::memcpy(out, &widened, sizeof widened);
 }
@@ -44,7 +54,7 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
     }
     for (; i < m; ++i) {
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
-        out[i] = static_cast<double>(fast_exp(e));
+        out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
     }
 }
 

@@ -13,11 +13,15 @@
 %      SXY     scalar, the lateral width shared by x and y
 %      SZ      scalar, the axial width along z
 %
-%   The value is computed in double precision with the C library's exp, in a
-%   fixed order of operations, so it is the same bit for bit on every
-%   platform. Widths enter only as squares; a zero width gives NaN where the
-%   distance along it is 0 as well, and 0 elsewhere. NaN and infinities
-%   follow IEEE arithmetic. With M = 0 the result is 0-by-1 and the other
+%   The exponent argument is computed in double precision in a fixed order
+%   of operations, and its exp is correctly rounded (the double nearest to
+%   the exact value, subnormal results included) by the toolkit's own exp
+%   rather than the C library's, so the value is the same bit for bit on
+%   every platform and processor. Widths enter only as squares; a zero width
+%   gives NaN where the distance along it is 0 as well, and 0 elsewhere.
+%   Infinities follow IEEE arithmetic; arguments below about -745.13 give 0.
+%   Every NaN result is the quiet NaN 7FF8000000000000 (num2hex), whatever
+%   NaN the inputs held. With M = 0 the result is 0-by-1 and the other
 %   inputs are not read.
 %
 %   Errors:

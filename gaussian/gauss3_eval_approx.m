@@ -17,8 +17,10 @@
 %
 %   Values to know: a sample at the centre gives 1.001724720001220703125,
 %   not 1. Samples more than about 13 widths from the centre (exponent
-%   argument below about -87.34) give exactly 0. NaN stays NaN, and a zero
-%   width gives NaN where the distance along it is 0 as well. With M = 0 the
+%   argument below about -87.34) give exactly 0. A zero width gives NaN
+%   where the distance along it is 0 as well. Every NaN result is the
+%   single quiet NaN 7FC00000, so 7FF8000000000000 in the double result,
+%   whatever NaN the inputs held. With M = 0 the
 %   result is 0-by-1 and the other inputs are not read. Results are the same
 %   bit for bit on every CPU, whichever vector instructions it has.
 %

@@ -23,7 +23,9 @@
 %   result is the same bit for bit on every platform and processor. NaN and
 %   infinities follow IEEE arithmetic: a NaN in U(i,j) fills row 3j-2 and
 %   column 3j-2 of K outside the diagonal block, one in A(i,j) the whole
-%   block row and column j. N = 0 gives a 0-by-0 result; N = 1 or M = 0 a
+%   block row and column j. Every NaN in K is the quiet NaN
+%   7FF8000000000000 (num2hex), whatever NaN the inputs held. N = 0 gives
+%   a 0-by-0 result; N = 1 or M = 0 a
 %   zero result, and then V, W and A are not read.
 %
 %   Errors:

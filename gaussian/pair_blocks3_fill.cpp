@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pair_blocks3.hpp"
+#include "quiet_nan.hpp"
 
 namespace volkit {
 namespace {
@@ -177,6 +178,7 @@ using Upper = void (*)(const double*, const double*, const double*, const double
 
 // Block (k, j) = transpose of block (j, k), copied in square tiles of
 // components so that both the reads and the strided writes stay in cache.
+// Every NaN of both becomes the quiet NaN on the way.
 void mirror_lower(const Output& out, int64_t n) {
     constexpr int64_t kTile = 16;
     for (int64_t kb = 0; kb < n; kb += kTile) {
@@ -186,7 +188,11 @@ void mirror_lower(const Output& out, int64_t n) {
                 const int64_t j_end = std::min(jb + kTile, k);
                 for (int c = 0; c < 3; ++c) {
                     const int64_t col = 3 * k + c;
-                    for (int64_t row = 3 * jb; row < 3 * j_end; ++row) out.at(col, row) = out.at(row, col);
+                    for (int64_t row = 3 * jb; row < 3 * j_end; ++row) {
+                        const double entry = volkit::with_quiet_nan(out.at(row, col));
+                        out.at(row, col) = entry;
+                        out.at(col, row) = entry;
+                    }
                 }
             }
         }

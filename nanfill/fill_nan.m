@@ -8,7 +8,8 @@
 %   V is the first element of a real numeric or logical array, converted to
 %   the class of X as assignment would convert it (a double V is rounded to
 %   single for single X; integers and logicals convert by value). A V of the
-%   class of X keeps its own bits, so a NaN V leaves NaN with V's bits. V
+%   class of X keeps its own bits, so a NaN V leaves NaN with V's bits: the
+%   only NaNs in Y are copies of V, none of X's NaNs passes through. V
 %   may be empty when X holds no NaN.
 %
 %   The copy runs in parallel with OpenMP: each thread copies one contiguous

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "fixed_math.hpp"
 #include "huge_pages.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
@@ -81,14 +82,14 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     const double scale = sd * 1.4142135623730951;
     for (int32_t i = 0; i < n; ++i) {
         const double z = (x[i] - mean) / scale;
-        F[i] = (std::erf(z) + 1.0) * 0.5;
+        F[i] = (volkit::fixed_erf(z) + 1.0) * 0.5;
     }
     // Term i pairs the i-th smallest value with the i-th largest; the sum
     // takes its terms in increasing i.
     double S = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         const double weight = static_cast<double>(2 * static_cast<int64_t>(i) + 1);
-        S += weight * (std::log(F[i]) + std::log(1.0 - F[n - 1 - i]));
+        S += weight * (volkit::fixed_log(F[i]) + volkit::fixed_log(1.0 - F[n - 1 - i]));
     }
     const double count = static_cast<double>(n);
     double A = -count - S / count;

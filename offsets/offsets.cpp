@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quiet_nan.hpp"
 #include "simd.hpp"
 
 #ifdef VOLKIT_SSE2
@@ -15,6 +16,19 @@ namespace {
 // non-temporal stores: no read for ownership and no eviction of the inputs.
 constexpr size_t kStreamingBytes = size_t{8} << 20;
 
+// q - p, any NaN made the quiet NaN: x86 keeps the first operand's NaN and
+// makes a fresh negative one for inf - inf.
+inline double difference(double q, double p) { return volkit::with_quiet_nan(q - p); }
+
+#ifdef VOLKIT_SSE2
+// The same for two lanes.
+inline __m128d difference(__m128d q, const double* p) {
+    const __m128d d = _mm_sub_pd(q, _mm_loadu_pd(p));
+    const __m128d nan_lanes = _mm_cmpunord_pd(d, d);
+    return _mm_or_pd(_mm_andnot_pd(nan_lanes, d), _mm_and_pd(nan_lanes, _mm_set1_pd(volkit::quiet_nan())));
+}
+#endif
+
 // One output column: out[i] = q - p[i]. SSE2 subtraction rounds exactly as the
 // scalar one, so the vector and the plain paths give the same bits.
 template <bool Streaming>
@@ -23,13 +37,13 @@ void column(double* out, const double* p, double q, size_t m) {
 #ifdef VOLKIT_SSE2
     // Streaming stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0 && m > 0) {
-        out[0] = q - p[0];
+        out[0] = difference(q, p[0]);
         i = 1;
     }
     const __m128d qv = _mm_set1_pd(q);
     for (; i + 4 <= m; i += 4) {
-        const __m128d a = _mm_sub_pd(qv, _mm_loadu_pd(p + i));
-        const __m128d b = _mm_sub_pd(qv, _mm_loadu_pd(p + i + 2));
+        const __m128d a = difference(qv, p + i);
+        const __m128d b = difference(qv, p + i + 2);
         if (Streaming) {
             _mm_stream_pd(out + i, a);
             _mm_stream_pd(out + i + 2, b);
@@ -39,7 +53,7 @@ void column(double* out, const double* p, double q, size_t m) {
         }
     }
 #endif
-    for (; i < m; ++i) out[i] = q - p[i];
+    for (; i < m; ++i) out[i] = difference(q, p[i]);
 }
 
 #ifdef VOLKIT_SSE2
@@ -48,21 +62,21 @@ void column(double* out, const double* p, double q, size_t m) {
 void column_pair(double* dx, double* dy, const double* p, double qx, double qy, size_t m) {
     size_t i = 0;
     if ((reinterpret_cast<uintptr_t>(dx) & 15) != 0 && m > 0) {
-        dx[0] = qx - p[0];
-        dy[0] = qy - p[m];
+        dx[0] = difference(qx, p[0]);
+        dy[0] = difference(qy, p[m]);
         i = 1;
     }
     const __m128d xv = _mm_set1_pd(qx);
     const __m128d yv = _mm_set1_pd(qy);
     for (; i + 4 <= m; i += 4) {
-        _mm_stream_pd(dx + i, _mm_sub_pd(xv, _mm_loadu_pd(p + i)));
-        _mm_stream_pd(dx + i + 2, _mm_sub_pd(xv, _mm_loadu_pd(p + i + 2)));
-        _mm_stream_pd(dy + i, _mm_sub_pd(yv, _mm_loadu_pd(p + m + i)));
-        _mm_stream_pd(dy + i + 2, _mm_sub_pd(yv, _mm_loadu_pd(p + m + i + 2)));
+        _mm_stream_pd(dx + i, difference(xv, p + i));
+        _mm_stream_pd(dx + i + 2, difference(xv, p + i + 2));
+        _mm_stream_pd(dy + i, difference(yv, p + m + i));
+        _mm_stream_pd(dy + i + 2, difference(yv, p + m + i + 2));
     }
     for (; i < m; ++i) {
-        dx[i] = qx - p[i];
-        dy[i] = qy - p[i + m];
+        dx[i] = difference(qx, p[i]);
+        dy[i] = difference(qy, p[i + m]);
     }
 }
 #endif

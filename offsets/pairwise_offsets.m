@@ -9,7 +9,9 @@
 %
 %   Rows follow P and columns follow Q. Each entry is one IEEE double
 %   subtraction, so the result equals Q(:, 1).' - P(:, 1) bit for bit;
-%   NaN and infinities follow IEEE arithmetic (Inf - Inf is NaN). An empty
+%   NaN and infinities follow IEEE arithmetic (Inf - Inf is NaN), and every
+%   NaN entry is the quiet NaN 7FF8000000000000 (num2hex), whatever NaN P
+%   or Q held. An empty
 %   list (0-by-2) gives 0-by-N or M-by-0 outputs.
 %
 %   Inputs: P and Q real double arrays with exactly 2 columns, fewer than

@@ -65,13 +65,13 @@ TEST(FastExp, EveryLaneWidthMatchesTheReferenceAcrossTheFloats) {
     for (uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += kStride) {
         const float x = float_from_bits(static_cast<uint32_t>(pattern));
         const float expected = reference_fast_exp(x);
-        ASSERT_TRUE(same_value(fast_exp(x), expected)) << std::hex << pattern;
+        ASSERT_EQ(bits_of(fast_exp(x)), bits_of(expected)) << std::hex << pattern;  // NaN patterns too
         pending[filled] = static_cast<uint32_t>(pattern);
         lanes[filled++] = x;
         if (filled == kW) {
             fast_exp_lanes<kW>(lanes, results);
             for (int j = 0; j < kW; ++j) {
-                ASSERT_TRUE(same_value(results[j], reference_fast_exp(float_from_bits(pending[j]))))
+                ASSERT_EQ(bits_of(results[j]), bits_of(reference_fast_exp(float_from_bits(pending[j]))))
                     << std::hex << pending[j];
             }
             filled = 0;

@@ -57,9 +57,9 @@ TEST(Gauss3Approx, NaNStaysInItsSampleAndZeroWidthsFollowIEEE) {
     double lateral_zero[4], axial_zero[4];
     gauss3_eval_approx_rows(x, y, z, c, &zero, &one, 4, lateral_zero);
     gauss3_eval_approx_rows(x, y, z, c, &one, &zero, 4, axial_zero);
-    EXPECT_TRUE(std::isnan(lateral_zero[0]));  // 0/0 laterally
+    EXPECT_EQ(bits_of(lateral_zero[0]), kQuietNaNBits<double>);  // 0/0 laterally
     EXPECT_EQ(lateral_zero[1], 0.0);           // 1/0: argument -inf
-    EXPECT_TRUE(std::isnan(axial_zero[2]));    // 0/0 axially
+    EXPECT_EQ(bits_of(axial_zero[2]), kQuietNaNBits<double>);   // 0/0 axially
     EXPECT_EQ(axial_zero[3], 0.0);
 
     // Seventeen samples reach the vector loop of every path; the NaN stays in
@@ -69,7 +69,7 @@ TEST(Gauss3Approx, NaNStaysInItsSampleAndZeroWidthsFollowIEEE) {
     gauss3_eval_approx_rows(xs.data(), ys.data(), zs.data(), c, &one, &one, 17, out.data());
     for (int i = 0; i < 17; ++i) {
         if (i == 9) {
-            EXPECT_TRUE(std::isnan(out[i]));
+            EXPECT_EQ(bits_of(out[i]), kQuietNaNBits<double>);
         } else {
             EXPECT_EQ(out[i], reference_fast_exp(static_cast<float>((0.25 + 0.0625 + 1.0) * -0.5)));
         }

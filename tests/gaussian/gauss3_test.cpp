@@ -1,4 +1,5 @@
 #include "gauss3.hpp"
+#include "exact_exp.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(Gauss3Core, WorkedValues) {
     } cases[] = {
         {1, 0, 2, unit, 0.36787944117144233},
         {5, -3, 7, {{5, -3, 7}, 0.5, 3}, 1.0},           // at the centre
-        {1, 1, 2, {{0, 0, 0}, -1, -2}, std::exp(-1.5)},  // widths enter as squares
+        {1, 1, 2, {{0, 0, 0}, -1, -2}, 0x1.c8f87724b5c1dp-3},  // e^-1.5 (MPFR); widths enter as squares
         {0, 0, 1, lateral_zero, kNaN},                   // 0/0 laterally
         {1, 0, 0, lateral_zero, 0.0},
         {0, 0, 0, axial_zero, kNaN},
@@ -49,17 +50,13 @@ TEST(Gauss3Core, WorkedValues) {
         {kNaN, 0, 0, unit, kNaN},
         {0, 0, 0, {{kNaN, 0, 0}, 1, 1}, kNaN},
         {40, 0, 0, unit, 0.0},               // exponent −800 underflows to 0
-        {38, 0, 0, unit, std::exp(-722.0)},  // a subnormal result
+        {38, 0, 0, unit, 0x0.000014bcd6996p-1022},  // e^-722 (MPFR), a subnormal result
         {kInf, 0, 0, unit, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
         const double value = eval_one(c.x, c.y, c.z, c.g);
-        if (std::isnan(c.expected)) {
-            EXPECT_TRUE(std::isnan(value));
-        } else {
-            EXPECT_EQ(bits_of(value), bits_of(c.expected));
-        }
+        EXPECT_EQ(bits_of(value), bits_of(c.expected));  // NaN: always the quiet NaN 0x7FF8000000000000
     }
 }
 
@@ -101,7 +98,8 @@ TEST(Gauss3Core, EveryLevelGivesTheBitsOfOneSampleAtATime) {
             std::vector<double> out(static_cast<size_t>(m) + 1, -7.0);
             gauss3_eval_rows_on(level, x.data(), y.data(), z.data(), c, &sxy, &sz, m, out.data());
             for (int32_t i = 0; i < m; ++i) {
-                const double expected = std::exp(gauss3_exponent(x[i], y[i], z[i], c[0], c[1], c[2], sxy, sz));
+                const double expected =
+                    volkit::exact_exp(gauss3_exponent(x[i], y[i], z[i], c[0], c[1], c[2], sxy, sz));
                 ASSERT_EQ(bits_of(out[i]), bits_of(expected)) << "sample " << i;
             }
             ASSERT_EQ(out[m], -7.0);  // nothing written past the end

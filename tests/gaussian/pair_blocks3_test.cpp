@@ -103,6 +103,9 @@ TEST(PairBlocks3Core, NaNFillsTheRowAndColumnOfItsComponent) {
                     ASSERT_EQ(bits_of(x), 0u);
                 } else {
                     ASSERT_EQ(std::isnan(x), hit);
+                    if (hit) {
+                        ASSERT_EQ(bits_of(x), kQuietNaNBits<double>);
+                    }
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_math.hpp"
 #include "float_bits.hpp"
 #include "samples.hpp"
 
@@ -66,6 +67,25 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
     }
 }
 
+TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
+    // erf and log are the toolkit's own, so these patterns hold everywhere
+    // (the C library's gave ...3329 for mod500 on this machine).
+    const std::vector<double> mod101 = modular_sample(101, 37, 101, 50, 16.0);
+    const std::vector<double> mod500 = modular_sample(500, 7919, 1013, 506, 128.0);
+    const std::vector<double> normal = normal_sample();
+    const struct {
+        const std::vector<double>& x;
+        double mean, sd;
+        int32_t adCase;
+        uint64_t bits;
+    } cases[] = {
+        {mod101, 0.3, 1.7, 0, 0x4009fd56c6813060}, {mod101, 0.3, 1.7, 3, 0x400a30366356c95a},
+        {mod500, -0.25, 2.5, 4, 0x401a2d524e43336a}, {normal, 10.0, 2.0, 0, 0x3ffa4a3b9d4a5020},
+        {normal, 9.0, 2.5, 3, 0x4001402cb1c1f62b},   {normal, 9.0, 2.5, 4, 0x400129da852dfbf0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.adCase)), c.bits);
+}
+
 TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
     // Spelled out one rounding at a time; volatile keeps each step separate.
     std::mt19937_64 rng(11);
@@ -80,15 +100,15 @@ TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
     for (int32_t i = 0; i < n; ++i) {
         volatile double diff = x[i] - mean;
         volatile double z = diff / scale;
-        volatile double e = std::erf(z) + 1.0;
+        volatile double e = volkit::fixed_erf(z) + 1.0;
         F[i] = e * 0.5;
     }
     volatile double S = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         volatile double weight = 2.0 * i + 1.0;
-        volatile double low = std::log(F[i]);
+        volatile double low = volkit::fixed_log(F[i]);
         volatile double upper = 1.0 - F[n - 1 - i];
-        volatile double high = std::log(upper);
+        volatile double high = volkit::fixed_log(upper);
         volatile double pair = low + high;
         volatile double term = weight * pair;
         S = S + term;

@@ -20,8 +20,10 @@ assert(isequal(size(v), [0 1]));
 end
 
 function non_finite
-v = gauss3_eval([0; 1; NaN], [0; 0; 0], [1; 0; 0], [0 0 0], 0, 1);
+v = gauss3_eval([0; 1; -NaN], [0; 0; 0], [1; 0; 0], [0 0 0], 0, 1);
 assert(isnan(v(1)) && v(2) == 0 && isnan(v(3)));
+% Every NaN is the one quiet NaN, whatever NaN the input held.
+assert(all(strcmp(cellstr(num2hex(v([1 3]))), '7ff8000000000000')));
 end
 
 function count_errors

@@ -30,8 +30,10 @@ assert(isequal(size(dx), [3 0]) && isequal(size(dy), [3 0]));
 end
 
 function non_finite
-[dx, dy] = pairwise_offsets([Inf 0; -Inf NaN], [Inf 1]);
+[dx, dy] = pairwise_offsets([Inf 0; -Inf -NaN], [Inf 1]);
 assert(isnan(dx(1)) && dx(2) == Inf && dy(1) == 1 && isnan(dy(2)));
+% Every NaN is the one quiet NaN, whatever NaN the input held.
+assert(strcmp(num2hex(dx(1)), '7ff8000000000000') && strcmp(num2hex(dy(2)), '7ff8000000000000'));
 end
 
 function count_errors

@@ -74,12 +74,33 @@ TEST(OffsetsCore, NonFiniteCoordinatesFollowIeeeSubtraction) {
     const std::vector<double> q = {kInf, 0.0};
     std::vector<double> dx(3), dy(3);
     calcDiffMatrix(dx.data(), dy.data(), p.data(), q.data(), 3, 1);
-    EXPECT_TRUE(std::isnan(dx[0]));           // inf - inf
-    EXPECT_EQ(dx[1], kInf);                   // inf - (-0)
-    EXPECT_TRUE(std::isnan(dx[2]));           // NaN propagates
+    EXPECT_EQ(bits_of(dx[0]), kQuietNaNBits<double>);  // inf - inf
+    EXPECT_EQ(dx[1], kInf);                            // inf - (-0)
+    EXPECT_EQ(bits_of(dx[2]), kQuietNaNBits<double>);  // NaN
     EXPECT_EQ(bits_of(dy[0]), bits_of(0.0));  // 0 - 0 is +0
     EXPECT_EQ(dy[1], -1);
     EXPECT_EQ(dy[2], -2);
+}
+
+TEST(OffsetsCore, EveryNaNIsTheQuietNaNOnEveryPath) {
+    // NaNs of both signs with payloads and infinities of both signs, in lists
+    // that take the scalar, vector and streaming paths.
+    const double specials[] = {-kNaN, std::nan("0x5"), -std::nan("0x1234"), kInf, -kInf, 1.5};
+    for (const auto& shape : {std::pair<int32_t, int32_t>{9, 3}, {1024, 520}}) {
+        const auto [m, n] = shape;
+        std::vector<double> p(2 * static_cast<size_t>(m)), q(2 * static_cast<size_t>(n));
+        for (size_t i = 0; i < p.size(); ++i) p[i] = specials[i % 6];
+        for (size_t j = 0; j < q.size(); ++j) q[j] = specials[(j * 5 + 1) % 6];
+        std::vector<double> dx(static_cast<size_t>(m) * n), dy(dx.size());
+        calcDiffMatrix(dx.data(), dy.data(), p.data(), q.data(), m, n);
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t i = 0; i < m; ++i) {
+                const size_t at = i + static_cast<size_t>(j) * m;
+                ASSERT_TRUE(same_value(dx[at], q[j] - p[i])) << m << ": " << i << "," << j;
+                ASSERT_TRUE(same_value(dy[at], q[j + n] - p[i + m])) << m << ": " << i << "," << j;
+            }
+        }
+    }
 }
 
 TEST(OffsetsCore, EmptyListsWriteNothing) {

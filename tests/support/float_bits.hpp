@@ -36,8 +36,15 @@ T from_bits(Bits<T> b) {
 
 inline float float_from_bits(uint32_t b) { return from_bits<float>(b); }
 
-// Equal bit for bit; any NaN matches any NaN (IEEE leaves payloads open).
+// The toolkit's one NaN (0x7FF8000000000000, single 0x7FC00000).
 template <class T>
-bool same_value(T a, T b) {
-    return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
+constexpr Bits<T> kQuietNaNBits = sizeof(T) == 8 ? Bits<T>(0x7FF8000000000000ull) : Bits<T>(0x7FC00000u);
+
+// `actual` equals `expected` bit for bit, and is the toolkit's quiet NaN
+// where `expected` is any NaN: references compute their NaNs by plain
+// arithmetic, whose patterns depend on operand order, and the toolkit's
+// NaN rule replaces them by that one pattern.
+template <class T>
+bool same_value(T actual, T expected) {
+    return bits_of(actual) == (std::isnan(expected) ? kQuietNaNBits<T> : bits_of(expected));
 }

@@ -1,0 +1,93 @@
+// MPFR as the reference for exact_exp: e^x correctly rounded to a double
+// (subnormals included), how close e^x lies to a rounding midpoint, and a mix
+// of arguments covering the whole range.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace exact_exp_reference {
+
+inline uint64_t bits(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+inline double from_bits(uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+// The exponent range of doubles, so that mpfr_subnormalize rounds once to
+// the subnormal grid. MPFR keeps it per thread: call in every thread.
+inline void use_double_range() {
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+}
+
+// e^x rounded to nearest as a double (NaN gives the quiet NaN).
+inline double exp_rounded(double x) {
+    mpfr_t v;
+    mpfr_init2(v, 53);
+    mpfr_set_d(v, x, MPFR_RNDN);
+    int inexact = mpfr_exp(v, v, MPFR_RNDN);
+    inexact = mpfr_subnormalize(v, inexact, MPFR_RNDN);
+    const double result = std::isnan(x) ? from_bits(0x7FF8000000000000ull) : mpfr_get_d(v, MPFR_RNDN);
+    mpfr_clear(v);
+    return result;
+}
+
+// |e^x / ulp - (k + 1/2)| for the nearest midpoint, in ulps of a normal
+// result, from e^x to the precision of `wide`; -1 outside the normal range.
+inline double midpoint_distance(double x, mpfr_t wide) {
+    mpfr_set_d(wide, x, MPFR_RNDN);
+    mpfr_exp(wide, wide, MPFR_RNDN);
+    if (!mpfr_number_p(wide) || mpfr_zero_p(wide) || mpfr_get_exp(wide) < -1021 || mpfr_get_exp(wide) > 1024) {
+        return -1;
+    }
+    // e^x = m 2^E with m in [1/2, 1): the ulp is 2^(E - 53).
+    mpfr_mul_2si(wide, wide, 53 - mpfr_get_exp(wide), MPFR_RNDN);
+    mpfr_frac(wide, wide, MPFR_RNDN);
+    mpfr_sub_d(wide, wide, 0.5, MPFR_RNDN);
+    return std::fabs(mpfr_get_d(wide, MPFR_RNDN));
+}
+
+// Arguments over the whole range: the arguments of Gaussians near their
+// centre, the whole finite range, the subnormal results, tiny magnitudes
+// and arbitrary bit patterns (NaN, infinities and huge values among them).
+class ArgumentMix {
+public:
+    explicit ArgumentMix(uint64_t seed) : rng_(seed) {}
+
+    double operator()() {
+        const unsigned kind = static_cast<unsigned>(rng_() % 10);
+        switch (kind) {
+            case 0:
+            case 1:
+                return uniform(-60, 0);
+            case 2:
+                return uniform(-745.2, -708);
+            case 3:
+                return std::ldexp(uniform(-1, 1), static_cast<int>(rng_() % 80) - 70);
+            case 4:
+                return from_bits(rng_());
+            case 5:
+                return uniform(-1, 1);
+            default:
+                return uniform(-746, 710);
+        }
+    }
+
+private:
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+
+    std::mt19937_64 rng_;
+};
+
+}  // namespace exact_exp_reference
