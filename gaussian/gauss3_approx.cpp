@@ -1,16 +1,42 @@
 #include "gauss3_approx.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
 
+#ifdef SIMD_LEVEL_X86
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Outputs larger than this go past the caches: they are written with
+// non-temporal stores, which spare the read for ownership of every line
+// (a fifth of the traffic, with three inputs and one output).
+constexpr int64_t kStreamingBytes = int64_t{8} << 20;
+
+// Stores the W doubles of v at out, which is 16-byte aligned when Streaming.
+template <bool Streaming, class Doubles>
+__attribute__((always_inline)) inline void store_lanes(double* out, const Doubles& v) {
+#ifdef SIMD_LEVEL_X86
+    if (Streaming) {
+        for (size_t k = 0; k < sizeof v / sizeof(__m128d); ++k) {
+            __m128d pair;
+            std::memcpy(&pair, reinterpret_cast<const char*>(&v) + k * sizeof pair, sizeof pair);
+            _mm_stream_pd(out + 2 * k, pair);
+        }
+        return;
+    }
+#endif
+    std::memcpy(out, &v, sizeof v);
+}
 
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
-template <int W>
+template <int W, bool Streaming>
 __attribute__((always_inline)) inline void approx_lanes(const double* x, const double* y, const double* z, double cx,
                                                         double cy, double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
@@ -27,8 +53,28 @@ __attribute__((always_inline)) inline void approx_lanes(const double* x, const d
     const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
-    const Doubles widened = __builtin_convertvector(value, Doubles);
-    std::memcpy(out, &widened, sizeof widened);
+    store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
+}
+
+template <int W, bool Streaming>
+__attribute__((always_inline)) inline void approx_rows(const double* x, const double* y, const double* z, double cx,
+                                                       double cy, double cz, double lateral, double axial, int32_t m,
+                                                       double* out) {
+    auto one = [&](int32_t i) {
+        const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
+        out[i] = static_cast<double>(fast_exp(e));
+    };
+    int32_t i = 0;
+    // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
+    if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
+    for (; i <= m - W; i += W) {
+        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
+    }
+    for (; i < m; ++i) one(i);
+#ifdef SIMD_LEVEL_X86
+    // Non-temporal stores are weakly ordered: drain them before returning.
+    if (Streaming) _mm_sfence();
+#endif
 }
 
 template <int W>
@@ -37,13 +83,10 @@ __attribute__((always_inline)) inline void approx_rows(const double* x, const do
                                                        double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
-    int32_t i = 0;
-    for (; i <= m - W; i += W) {
-        approx_lanes<W>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
-    }
-    for (; i < m; ++i) {
-        const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
-        out[i] = static_cast<double>(fast_exp(e));
+    if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
+        approx_rows<W, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+    } else {
+        approx_rows<W, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
 }
 
