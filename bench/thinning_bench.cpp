@@ -83,6 +83,9 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
             for (size_t r = 0; r < M; ++r)
                 voxels[r + M * (c + N * s)] = tile->bytes[r % tm + tm * (c % tn + tn * (s % tp))];
     const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
+    // Built once: the argument list holds its own copy of the volume.
+    const std::vector<mexhost::Array> inputs{volume};
+    volume = mexhost::Array();
     double extra = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -92,7 +95,7 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
         }
         const double before = status_bytes("VmRSS");
         state.ResumeTiming();
-        mexhost::CallResult result = module.call(1, {volume});
+        mexhost::CallResult result = module.call(1, inputs);
         state.PauseTiming();
         extra = std::max(extra, status_bytes("VmHWM") - before);
         if (result.failed) {
