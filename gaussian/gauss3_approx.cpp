@@ -5,8 +5,9 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "simd_level.hpp"
 
-#ifdef SIMD_LEVEL_X86
+#ifdef VOLKIT_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -17,10 +18,11 @@ namespace {
 // (a fifth of the traffic, with three inputs and one output).
 constexpr int64_t kStreamingBytes = int64_t{8} << 20;
 
-// Stores the W doubles of v at out, which is 16-byte aligned when Streaming.
+// Stores the doubles of v at out, which is 16-byte aligned when Streaming.
+// Without SSE2 every store is a plain one.
 template <bool Streaming, class Doubles>
-__attribute__((always_inline)) inline void store_lanes(double* out, const Doubles& v) {
-#ifdef SIMD_LEVEL_X86
+VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
+#ifdef VOLKIT_SSE2
     if (Streaming) {
         for (size_t k = 0; k < sizeof v / sizeof(__m128d); ++k) {
             __m128d pair;
@@ -37,7 +39,7 @@ __attribute__((always_inline)) inline void store_lanes(double* out, const Double
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
 template <int W, bool Streaming>
-__attribute__((always_inline)) inline void approx_lanes(const double* x, const double* y, const double* z, double cx,
+VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx,
                                                         double cy, double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
@@ -57,9 +59,8 @@ __attribute__((always_inline)) inline void approx_lanes(const double* x, const d
 }
 
 template <int W, bool Streaming>
-__attribute__((always_inline)) inline void approx_rows(const double* x, const double* y, const double* z, double cx,
-                                                       double cy, double cz, double lateral, double axial, int32_t m,
-                                                       double* out) {
+VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, double cx, double cy,
+                                      double cz, double lateral, double axial, int32_t m, double* out) {
     auto one = [&](int32_t i) {
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
         out[i] = static_cast<double>(fast_exp(e));
@@ -71,16 +72,15 @@ __attribute__((always_inline)) inline void approx_rows(const double* x, const do
         approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
     }
     for (; i < m; ++i) one(i);
-#ifdef SIMD_LEVEL_X86
+#ifdef VOLKIT_SSE2
     // Non-temporal stores are weakly ordered: drain them before returning.
     if (Streaming) _mm_sfence();
 #endif
 }
 
 template <int W>
-__attribute__((always_inline)) inline void approx_rows(const double* x, const double* y, const double* z,
-                                                       const double* c, const double* sxy, const double* sz, int32_t m,
-                                                       double* out) {
+VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, const double* c,
+                                      const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
     if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
@@ -96,34 +96,22 @@ void rows_sse2(const double* x, const double* y, const double* z, const double* 
     approx_rows<4>(x, y, z, c, sxy, sz, m, out);
 }
 
-#ifdef SIMD_LEVEL_X86
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
-__attribute__((target("avx2"))) void rows_avx2(const double* x, const double* y, const double* z, const double* c,
-                                               const double* sxy, const double* sz, int32_t m, double* out) {
+VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c,
+                                  const double* sxy, const double* sz, int32_t m, double* out) {
     approx_rows<8>(x, y, z, c, sxy, sz, m, out);
 }
 
-__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void rows_avx512(const double* x, const double* y,
-                                                                               const double* z, const double* c,
-                                                                               const double* sxy, const double* sz,
-                                                                               int32_t m, double* out) {
+VOLKIT_TARGET_AVX512 void rows_avx512(const double* x, const double* y, const double* z, const double* c,
+                                      const double* sxy, const double* sz, int32_t m, double* out) {
     approx_rows<16>(x, y, z, c, sxy, sz, m, out);
 }
-#endif
 
 using Rows = void (*)(const double*, const double*, const double*, const double*, const double*, const double*, int32_t,
                       double*);
 
-Rows rows_for(SimdLevel level) {
-#ifdef SIMD_LEVEL_X86
-    if (level == SimdLevel::avx512) return rows_avx512;
-    if (level == SimdLevel::avx2) return rows_avx2;
-#else
-    (void)level;
-#endif
-    return rows_sse2;
-}
+Rows rows_for(SimdLevel level) { return pick_simd_kernel<Rows>(level, rows_sse2, rows_avx2, rows_avx512); }
 
 }  // namespace
 

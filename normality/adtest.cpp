@@ -9,9 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "huge_pages.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -44,15 +42,13 @@ using Scratch = std::unique_ptr<T[], FreeDeleter>;
 // touch of 4 KiB pages otherwise costs more than all the arithmetic.
 template <class T = double>
 Scratch<T> scratch(int32_t n) {
-    constexpr size_t kHugePage = size_t{2} << 20;
+    using volkit::kHugePage;
     const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(T), 1);
     void* block = nullptr;
     if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const size_t rounded = volkit::round_up_to_huge_pages(bytes);
         block = std::aligned_alloc(kHugePage, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);  // advice only
-#endif
+        volkit::advise_huge_pages(block, rounded);
     } else {
         block = std::malloc(bytes);
     }

@@ -12,11 +12,12 @@
 #include <unordered_map>
 
 #include "host_state.hpp"
+#include "huge_pages.hpp"
 
 namespace mexhost::detail {
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+using volkit::kHugePage;
 
 std::atomic<size_t> live_count{0};
 thread_local CallScope* active_call = nullptr;
@@ -28,7 +29,7 @@ std::unordered_map<void*, size_t>& mappings() {
 }
 
 void* map_huge(size_t bytes) {
-    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t length = volkit::round_up_to_huge_pages(bytes);
     const size_t span = length + kHugePage;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -40,7 +41,7 @@ void* map_huge(size_t bytes) {
     const uintptr_t end = start + span;
     if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
     void* block = reinterpret_cast<void*>(aligned);
-    madvise(block, length, MADV_HUGEPAGE);
+    volkit::advise_huge_pages(block, length);
     std::lock_guard<std::mutex> lock(mapping_mutex);
     mappings().emplace(block, length);
     return block;
