@@ -9,7 +9,10 @@
 // thin_volume_memory/tubes_tiled calls the thin_volume module through the
 // embedded host on the tubes volume tiled 4 x 4 x 2 (256 MiB) and reports
 // the call's peak resident memory above what the process held before it,
-// in volumes (counter extra_volumes) and MiB (extra_MiB).
+// in volumes (counter extra_volumes) and MiB (extra_MiB). For scale, it also
+// reports the volume (volume_MiB) and the peak extra memory of the core
+// thinning the same volume in a buffer it is given (lists_MiB: the candidate
+// lists, the only memory the core takes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,6 +85,18 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
         for (size_t c = 0; c < N; ++c)
             for (size_t r = 0; r < M; ++r)
                 voxels[r + M * (c + N * s)] = tile->bytes[r % tm + tm * (c % tn + tn * (s % tp))];
+    // The core alone, in a buffer touched before the measurement.
+    double lists = 0;
+    {
+        std::vector<unsigned char> work(voxels, voxels + M * N * P);
+        if (!reset_peak_resident()) {
+            state.SkipWithError("cannot reset the peak resident size (/proc/self/clear_refs)");
+            return;
+        }
+        const double before = status_bytes("VmRSS");
+        thinVolume(work.data(), static_cast<int>(M), static_cast<int>(N), static_cast<int>(P));
+        lists = status_bytes("VmHWM") - before;
+    }
     const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
     // Built once: the argument list holds its own copy of the volume.
     const std::vector<mexhost::Array> inputs{volume};
@@ -107,6 +122,8 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
     }
     state.counters["extra_volumes"] = extra / static_cast<double>(M * N * P);
     state.counters["extra_MiB"] = extra / (1 << 20);
+    state.counters["volume_MiB"] = static_cast<double>(M * N * P) / (1 << 20);
+    state.counters["lists_MiB"] = lists / (1 << 20);
 }
 
 }  // namespace
