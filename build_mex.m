@@ -45,6 +45,8 @@ end
 function build_one(root, outdir, name, folder, sources, flags, libraries)
 srcdir = fullfile(root, folder);
 paths = cellfun(@(s) fullfile(srcdir, s), sources, 'UniformOutput', false);
+% The one host source a core or gateway may call (huge-page advice).
+paths{end + 1} = fullfile(root, 'host', 'portable', 'huge_pages.cpp');
 includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
 cxxflags = strtrim(['-std=c++17 -O2 -ffp-contract=off ' strjoin(flags, ' ')]);
 ldflags = strjoin(flags, ' ');

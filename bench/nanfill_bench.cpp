@@ -43,7 +43,8 @@ void BM_fillNaN(benchmark::State& state) {
     std::vector<T> y(kCount, 1);  // warm
     const T fill = 0;
     for (auto _ : state) {
-        fillNaN(x.data(), y.data(), kCount, &fill, sizeof(T) == 8 ? NanFillType::Double : NanFillType::Single);
+        fillNaN(x.data(), y.data(), kCount, &fill,
+                sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
@@ -72,12 +73,12 @@ void BM_memcpy_two_threads(benchmark::State& state) {
 
 template <class T>
 void BM_fill_nan_embedded(benchmark::State& state) {
-    const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/fill_nan.mexa64");
-    mexhost::Array x = mexhost::Array::numeric(sizeof(T) == 8 ? mxDOUBLE_CLASS : mxSINGLE_CLASS, {kCount, 1});
+    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/fill_nan.mexa64");
+    volkit::Array x = volkit::Array::numeric(sizeof(T) == 8 ? mxDOUBLE_CLASS : mxSINGLE_CLASS, {kCount, 1});
     put_data_with_nan(x.data<T>(), kCount);
     // Built once: the argument list holds copies of the arrays.
-    const std::vector<mexhost::Array> inputs{x, mexhost::Array::scalar(0)};
-    x = mexhost::Array();
+    const std::vector<volkit::Array> inputs{x, volkit::Array::scalar(0)};
+    x = volkit::Array();
     for (auto _ : state) {
         auto result = module.call(1, inputs);
         if (result.failed) state.SkipWithError(result.message.c_str());

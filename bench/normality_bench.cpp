@@ -10,6 +10,8 @@
 
 #include "adtest.hpp"
 
+using namespace volkit;
+
 namespace {
 
 // A presorted N(0, 1) sample, built once per size.

@@ -18,6 +18,8 @@
 #include "mexhost.hpp"
 #include "pair_blocks3.hpp"
 
+using namespace volkit;
+
 namespace {
 
 struct Inputs {
@@ -65,12 +67,12 @@ void BM_pair_blocks3_isa(benchmark::State& state) {
 void BM_pair_blocks3_module(benchmark::State& state) {
     const Inputs in(state.range(0), state.range(1));
     const auto matrix = [&](const std::vector<double>& x) {
-        return mexhost::Array::matrix(static_cast<size_t>(in.m), static_cast<size_t>(in.n), x);
+        return volkit::Array::matrix(static_cast<size_t>(in.m), static_cast<size_t>(in.n), x);
     };
-    const std::vector<mexhost::Array> inputs = {matrix(in.u), matrix(in.v), matrix(in.w), matrix(in.a)};
-    const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/pair_blocks3.mexa64");
+    const std::vector<volkit::Array> inputs = {matrix(in.u), matrix(in.v), matrix(in.w), matrix(in.a)};
+    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/pair_blocks3.mexa64");
     for (auto _ : state) {
-        const mexhost::CallResult result = module.call(1, inputs);
+        const volkit::CallResult result = module.call(1, inputs);
         if (result.failed) {
             state.SkipWithError(result.message.c_str());
             return;

@@ -26,6 +26,8 @@
 #include "mexhost.hpp"
 #include "thinning.hpp"
 
+using namespace volkit;
+
 namespace {
 
 struct BenchVolume {
@@ -79,7 +81,7 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
     constexpr int kTiles[3] = {4, 4, 2};
     const int tm = tile->dims[0], tn = tile->dims[1], tp = tile->dims[2];
     const size_t M = size_t(tm) * kTiles[0], N = size_t(tn) * kTiles[1], P = size_t(tp) * kTiles[2];
-    mexhost::Array volume = mexhost::Array::numeric(mxLOGICAL_CLASS, {M, N, P});
+    volkit::Array volume = volkit::Array::numeric(mxLOGICAL_CLASS, {M, N, P});
     unsigned char* voxels = volume.data<unsigned char>();
     for (size_t s = 0; s < P; ++s)
         for (size_t c = 0; c < N; ++c)
@@ -97,10 +99,10 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
         thinVolume(work.data(), static_cast<int>(M), static_cast<int>(N), static_cast<int>(P));
         lists = status_bytes("VmHWM") - before;
     }
-    const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
+    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
     // Built once: the argument list holds its own copy of the volume.
-    const std::vector<mexhost::Array> inputs{volume};
-    volume = mexhost::Array();
+    const std::vector<volkit::Array> inputs{volume};
+    volume = volkit::Array();
     double extra = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,7 +112,7 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
         }
         const double before = status_bytes("VmRSS");
         state.ResumeTiming();
-        mexhost::CallResult result = module.call(1, inputs);
+        volkit::CallResult result = module.call(1, inputs);
         state.PauseTiming();
         extra = std::max(extra, status_bytes("VmHWM") - before);
         if (result.failed) {
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         // Slow: a few seconds per run, so few runs.
-        benchmark::RegisterBenchmark(("thin_reference/" + v.name).c_str(), thin<thinVolumeReference>, &v)
+        benchmark::RegisterBenchmark(("thin_reference/" + v.name).c_str(), thin<thin_volume_reference>, &v)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);

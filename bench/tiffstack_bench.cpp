@@ -21,7 +21,7 @@
 #include <string>
 
 #include "stack_geometry.hpp"
-#include "tiff_fixtures.hpp"
+#include "tiff_stacks.hpp"
 
 namespace {
 

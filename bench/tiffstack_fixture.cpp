@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tiff_fixtures.hpp"
+#include "tiff_stacks.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

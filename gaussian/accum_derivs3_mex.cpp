@@ -7,7 +7,7 @@
 MEX_FILE_REQUIRED_API_VERSION(0x2019B, 0x7300000)
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mexgw::run("accum_derivs3", [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway("accum_derivs3", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 7, "Seven input required.", nlhs, 2, "Two output required.");
         static const char* const names[] = {"u", "v", "w", "a", "b", "sxy", "sz"};
         gw.require_real_double(prhs[0], 1, names[0]);

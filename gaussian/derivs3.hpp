@@ -1,5 +1,8 @@
 // Gradient and Hessian sums of a sum of squared residuals with respect to the
 // centre of one Gaussian, from per-sample terms the caller prepares.
+//
+// Fixed interface name, spelt as users of the toolkit know it (global, no
+// prefix): accum_derivs3_rows.
 #pragma once
 
 #include <cstdint>

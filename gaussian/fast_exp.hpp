@@ -2,13 +2,22 @@
 // library call. e^x = 2^n · 2^f with n = floor(x·log2(e)); 2^f comes from a
 // quadratic, and n is added straight into the exponent bits of its value.
 // Within its valid range the result is within 0.18 % of e^x.
+//
+// Fixed interface name, spelt as users of the toolkit know it (global, no
+// prefix): fast_exp. Everything else here is in namespace volkit.
 #pragma once
 
 #include <cstdint>
 
 #include "simd.hpp"
 
-// log2(e) rounded to float, and the quadratic for 2^f on 0 <= f < 1.
+namespace volkit {
+
+// log2(e) rounded to float, and the quadratic for 2^f on 0 <= f < 1: the one
+// of least maximum relative error against 2^f on [0, 1], its coefficients
+// rounded to float. Its relative error equioscillates at f = 0, 0.22, 0.72
+// and 1 with magnitude 0.1725 %, which is where the 0.18 % bound comes from;
+// the rounding to float keeps the four extremes equal to within 1e-7.
 constexpr float kFastExpL2E = 1.44269502162933349609375f;  // 0x3FB8AA3B
 constexpr float kFastExpC2 = 0.3371894359588623046875f;    // 0x3EACA418
 constexpr float kFastExpC1 = 0.65763628482818603515625f;   // 0x3F285ADA
@@ -34,8 +43,7 @@ struct Lanes {
 // and give NaN patterns or large negative numbers, for example for Gaussian
 // samples more than about 13 widths from the centre. NaN stays NaN.
 template <int W>
-VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x,
-                                                          typename Lanes<W>::Floats& result) {
+VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x, typename Lanes<W>::Floats& result) {
     using Floats = typename Lanes<W>::Floats;
     using Ints = typename Lanes<W>::Ints;
     using Bits = typename Lanes<W>::Bits;
@@ -60,10 +68,12 @@ VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x,
     result = (Floats)bits;
 }
 
+}  // namespace volkit
+
 // fast_exp of one float: the lane function on a single lane.
 inline float fast_exp(float x) {
-    const Lanes<1>::Floats lane = {x};
-    Lanes<1>::Floats result;
-    fast_exp_lanes<1>(lane, result);
+    const volkit::Lanes<1>::Floats lane = {x};
+    volkit::Lanes<1>::Floats result;
+    volkit::fast_exp_lanes<1>(lane, result);
     return result[0];
 }

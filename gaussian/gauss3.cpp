@@ -5,6 +5,7 @@
 
 #include "simd_level.hpp"
 
+namespace volkit {
 namespace {
 
 using ExponentBlock = void (*)(const double*, const double*, const double*, double, double, double, double, double,
@@ -59,7 +60,9 @@ void gauss3_eval_rows_on(SimdLevel level, const double* x, const double* y, cons
     }
 }
 
+}  // namespace volkit
+
 void gauss3_eval_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                       const double* sz, int32_t m, double* out) {
-    gauss3_eval_rows_on(widest_simd_level(), x, y, z, c, sxy, sz, m, out);
+    volkit::gauss3_eval_rows_on(volkit::widest_simd_level(), x, y, z, c, sxy, sz, m, out);
 }

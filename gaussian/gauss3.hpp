@@ -1,5 +1,9 @@
 // Axially symmetric 3-D Gaussian of unit peak: centre (cx, cy, cz), lateral
 // width sxy shared by x and y, axial width sz.
+//
+// Fixed interface names, spelt as users of the toolkit know them (global, no
+// prefix): gauss3_exponent and gauss3_eval_rows. Everything else here is in
+// namespace volkit.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +31,11 @@ inline double gauss3_exponent(double x, double y, double z, double cx, double cy
 void gauss3_eval_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                       const double* sz, int32_t m, double* out);
 
+namespace volkit {
+
 // The same on a forced level, for tests and benchmarks.
 // Precondition: simd_level_supported(level).
 void gauss3_eval_rows_on(SimdLevel level, const double* x, const double* y, const double* z, const double* c,
                          const double* sxy, const double* sz, int32_t m, double* out);
+
+}  // namespace volkit

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+namespace volkit {
 namespace {
 
 // Outputs larger than this go past the caches: they are written with
@@ -39,8 +40,8 @@ VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
 template <int W, bool Streaming>
-VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx,
-                                                        double cy, double cz, double sxy2, double sz2, double* out) {
+VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
+                                       double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     Doubles dx, dy, dz;
@@ -98,8 +99,8 @@ void rows_sse2(const double* x, const double* y, const double* z, const double* 
 
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
-VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c,
-                                  const double* sxy, const double* sz, int32_t m, double* out) {
+VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c, const double* sxy,
+                                  const double* sz, int32_t m, double* out) {
     approx_rows<8>(x, y, z, c, sxy, sz, m, out);
 }
 
@@ -120,8 +121,10 @@ void gauss3_eval_approx_rows_on(SimdLevel level, const double* x, const double* 
     rows_for(level)(x, y, z, c, sxy, sz, m, out);
 }
 
+}  // namespace volkit
+
 void gauss3_eval_approx_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                              const double* sz, int32_t m, double* out) {
-    static const Rows rows = rows_for(widest_simd_level());
+    static const volkit::Rows rows = volkit::rows_for(volkit::widest_simd_level());
     rows(x, y, z, c, sxy, sz, m, out);
 }

@@ -1,5 +1,9 @@
 // The axially symmetric 3-D Gaussian of gauss3.hpp, exponentiated with
 // fast_exp in single precision instead of the math library's exp.
+//
+// Fixed interface name, spelt as users of the toolkit know it (global, no
+// prefix): gauss3_eval_approx_rows. Everything else here is in namespace
+// volkit.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +17,11 @@
 void gauss3_eval_approx_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                              const double* sz, int32_t m, double* out);
 
+namespace volkit {
+
 // The same on a forced level, for tests and benchmarks.
 // Precondition: simd_level_supported(level).
 void gauss3_eval_approx_rows_on(SimdLevel level, const double* x, const double* y, const double* z, const double* c,
                                 const double* sxy, const double* sz, int32_t m, double* out);
+
+}  // namespace volkit

@@ -8,12 +8,14 @@
 #include "gateway.hpp"
 #include "mex.h"
 
+namespace volkit {
+
 using Gauss3Rows = void (*)(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                             const double* sz, int32_t m, double* out);
 
 inline void gauss3_gateway(const char* function, Gauss3Rows rows, int nlhs, mxArray* plhs[], int nrhs,
                            const mxArray* prhs[]) {
-    mexgw::run(function, [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway(function, [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 6, "Six input required.", nlhs, 1, "One output required.");
         gw.require_real_double(prhs[0], 1, "x");
         const int32_t m = gw.count32(mxGetM(prhs[0]), 1, "x", "rows");
@@ -33,3 +35,5 @@ inline void gauss3_gateway(const char* function, Gauss3Rows rows, int nlhs, mxAr
         }
     });
 }
+
+}  // namespace volkit

@@ -1,5 +1,8 @@
 // The symmetric 3N-by-3N matrix of 3x3 blocks that couple the centres of N
 // Gaussians, summed over M samples of per-component data.
+//
+// Fixed interface name, spelt as users of the toolkit know it (global, no
+// prefix): pair_blocks3_fill. Everything else here is in namespace volkit.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +23,12 @@
 void pair_blocks3_fill(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                        double* k);
 
+namespace volkit {
+
 // The summation kernel runs on the widest instruction set the processor
 // supports; every level gives the same bits. pair_blocks3_fill_on forces one
 // level (which must be supported), so tests and benchmarks can compare them.
 void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, const double* w, const double* a,
                           int64_t m, int64_t n, double* k);
+
+}  // namespace volkit

@@ -10,6 +10,7 @@
 
 #include "pair_blocks3.hpp"
 
+namespace volkit {
 namespace {
 
 typedef double Vec2 __attribute__((vector_size(16)));
@@ -46,8 +47,8 @@ struct Output {
 // rows. Lanes outside j < k < n are computed but neither read nor written.
 template <class V, int J>
 VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
-                         const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0, int64_t n,
-                         const Output& out) {
+                                   const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0,
+                                   int64_t n, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
     V acc[J][3][3];
     alignas(64) double lanes[W];
@@ -117,8 +118,8 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
 // goes through the blocks in sample order; within a block the k-side data of
 // W components are packed once and reused by every j below them.
 template <class V, int J>
-VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
-                          const Output& out) {
+VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m,
+                                    int64_t n, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
     alignas(64) double panel[kBlock * 4 * W];
     for (int64_t i0 = 0; i0 < m; i0 += kBlock) {
@@ -204,7 +205,9 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     mirror_lower(out, n);
 }
 
+}  // namespace volkit
+
 void pair_blocks3_fill(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                        double* k) {
-    pair_blocks3_fill_on(widest_simd_level(), u, v, w, a, m, n, k);
+    volkit::pair_blocks3_fill_on(volkit::widest_simd_level(), u, v, w, a, m, n, k);
 }

@@ -19,13 +19,13 @@ constexpr size_t kMaxComponents = (size_t{1} << 30) / 3;
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mexgw::run("pair_blocks3", [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway("pair_blocks3", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 4, "Four input required.", nlhs, 1, "One output required.");
         gw.require_real_double(prhs[0], 1, "U");
         const size_t m = mxGetM(prhs[0]);
         const size_t n = mxGetN(prhs[0]);
         if (n > kMaxComponents) {
-            gw.fail("tooLarge", mexgw::Gateway::describe(1, "U") + " has " + std::to_string(n) +
+            gw.fail("tooLarge", volkit::Gateway::describe(1, "U") + " has " + std::to_string(n) +
                                     " columns; the 3N-by-3N result allows at most " + std::to_string(kMaxComponents) +
                                     ".");
         }

@@ -1,5 +1,7 @@
 #include "simd_level.hpp"
 
+namespace volkit {
+
 bool simd_level_supported(SimdLevel level) {
 #ifdef VOLKIT_X86
     __builtin_cpu_init();
@@ -44,3 +46,5 @@ const char* simd_level_name(SimdLevel level) {
     }
     return "sse2";
 }
+
+}  // namespace volkit

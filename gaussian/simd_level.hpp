@@ -8,6 +8,8 @@
 
 #include "simd.hpp"
 
+namespace volkit {
+
 enum class SimdLevel { sse2, avx2, avx512 };
 
 // avx2 and avx512 exist on x86 only (their kernels are compiled with
@@ -39,3 +41,5 @@ Kernel pick_simd_kernel(SimdLevel level, Kernel sse2, Kernel avx2, Kernel avx512
     }
     return sse2;
 }
+
+}  // namespace volkit

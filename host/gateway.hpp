@@ -8,13 +8,13 @@
 // The pattern, in every gateway:
 //
 //   void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-//       mexgw::run("name", [&](const mexgw::Gateway& gw) {
+//       volkit::run_gateway("name", [&](const volkit::Gateway& gw) {
 //           gw.check_counts(nrhs, 6, "Six input required.", nlhs, 1, "One output required.");
 //           ... validate, create outputs, call the core (which may throw) ...
 //       });
 //   }
 //
-// Inside the body, failures are thrown (mexgw::Error, std::bad_alloc, or any
+// Inside the body, failures are thrown (volkit::GatewayError, std::bad_alloc, or any
 // std::exception from a core). run() catches them, lets the body's objects
 // be destroyed, and only then raises the host error, which does not return.
 #pragma once
@@ -39,13 +39,13 @@
         *target = (target_api_version);                                                     \
     }
 
-namespace mexgw {
+namespace volkit {
 
 // An error to raise through the host, with an optional identifier.
-class Error : public std::runtime_error {
+class GatewayError : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
-    Error(const std::string& identifier, const std::string& message)
+    explicit GatewayError(const std::string& message) : std::runtime_error(message) {}
+    GatewayError(const std::string& identifier, const std::string& message)
         : std::runtime_error(message), identifier_(identifier) {}
     const std::string& identifier() const noexcept { return identifier_; }
 
@@ -64,12 +64,12 @@ public:
     // The fixed count messages carry no identifier, as the hosts raise them.
     static void check_counts(int nrhs, int inputs, const char* input_message, int nlhs, int outputs,
                              const char* output_message) {
-        if (nrhs != inputs) throw Error(input_message);
-        if (nlhs != outputs) throw Error(output_message);
+        if (nrhs != inputs) throw GatewayError(input_message);
+        if (nlhs != outputs) throw GatewayError(output_message);
     }
 
     [[noreturn]] void fail(const char* mnemonic, const std::string& message) const {
-        throw Error(std::string(function_) + ":" + mnemonic, message);
+        throw GatewayError(std::string(function_) + ":" + mnemonic, message);
     }
 
     // A real, full (non-sparse) array of the given class.
@@ -139,14 +139,14 @@ inline void advise_huge_output(void* data, size_t bytes) {
 // body's objects have been destroyed. The text is kept in fixed buffers on
 // this frame, so raising (which does not return) leaks nothing.
 template <class Body>
-void run(const char* function, Body&& body) {
+void run_gateway(const char* function, Body&& body) {
     char identifier[128] = "";
     char message[1024] = "";
     try {
         const Gateway gateway(function);
         body(gateway);
         return;
-    } catch (const Error& error) {
+    } catch (const GatewayError& error) {
         std::snprintf(identifier, sizeof identifier, "%s", error.identifier().c_str());
         std::snprintf(message, sizeof message, "%s", error.what());
     } catch (const std::bad_alloc&) {
@@ -160,4 +160,4 @@ void run(const char* function, Body&& body) {
     mexErrMsgIdAndTxt(identifier, "%s", message);
 }
 
-}  // namespace mexgw
+}  // namespace volkit

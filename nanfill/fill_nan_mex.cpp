@@ -6,7 +6,7 @@
 #include "mex.h"
 #include "nanfill.hpp"
 
-MEX_FILE_REQUIRED_API_VERSION(131610, 0x7300000)
+MEX_FILE_REQUIRED_API_VERSION(0x2021A, 0x7300000)
 
 namespace {
 
@@ -34,7 +34,7 @@ To first_element_as(const mxArray* array) {
         case mxUINT32_CLASS: return first(uint32_t{});
         case mxINT64_CLASS: return first(int64_t{});
         case mxUINT64_CLASS: return first(uint64_t{});
-        default: throw mexgw::Error("fill_nan:badFill", "Input 2 (v) has an unsupported class.");
+        default: throw volkit::GatewayError("fill_nan:badFill", "Input 2 (v) has an unsupported class.");
     }
 }
 
@@ -45,24 +45,24 @@ bool is_real_numeric_or_logical(const mxArray* array) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mexgw::run("fill_nan", [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway("fill_nan", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 2, "Two input required.", nlhs, 1, "One output required.");
         const mxArray* data = prhs[0];
         const mxArray* fill = prhs[1];
         const mxClassID class_id = mxGetClassID(data);
         if (class_id != mxDOUBLE_CLASS && class_id != mxSINGLE_CLASS) {
-            throw mexgw::Error("data:TypeError", "Only single and double types are supported!\n");
+            throw volkit::GatewayError("data:TypeError", "Only single and double types are supported!\n");
         }
         // Only real full data can be copied element for element into a real output.
         if (mxIsComplex(data) || mxIsSparse(data)) {
             gw.fail("notReal", "Input 1 (X) must be a real full single or double array, not " +
-                                   mexgw::Gateway::type_of(data) + ".");
+                                   volkit::Gateway::type_of(data) + ".");
         }
         if (!is_real_numeric_or_logical(fill)) {
             gw.fail("badFill", "Input 2 (v) must be a real numeric or logical value, not " +
-                                   mexgw::Gateway::type_of(fill) + ".");
+                                   volkit::Gateway::type_of(fill) + ".");
         }
-        const NanFillType type = class_id == mxDOUBLE_CLASS ? NanFillType::Double : NanFillType::Single;
+        const volkit::NanFillType type = class_id == mxDOUBLE_CLASS ? volkit::NanFillType::Double : volkit::NanFillType::Single;
         const uint64_t count = mxGetNumberOfElements(data);
         const void* source = mxGetData(data);
         // The fill in the data's type; without a fill the core must meet no NaN.
@@ -70,14 +70,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         float fill_single = 0;
         const void* fill_value = nullptr;
         if (!mxIsEmpty(fill)) {
-            if (type == NanFillType::Double) {
+            if (type == volkit::NanFillType::Double) {
                 fill_double = first_element_as<double>(fill);
                 fill_value = &fill_double;
             } else {
                 fill_single = first_element_as<float>(fill);
                 fill_value = &fill_single;
             }
-        } else if (containsNaN(source, count, type)) {
+        } else if (volkit::contains_nan(source, count, type)) {
             gw.fail("emptyFill", "Input 2 (v) is empty, but input 1 (X) holds NaN to replace.");
         }
         // Every element is written by the core, so the output is not zero-filled first.
@@ -85,7 +85,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const mwSize* dims = mxGetDimensions(data);
         plhs[0] = mxCreateUninitNumericArray(ndim, const_cast<mwSize*>(dims), class_id, mxREAL);
         void* destination = mxGetData(plhs[0]);
-        mexgw::advise_huge_output(destination, count * mxGetElementSize(data));
+        volkit::advise_huge_output(destination, count * mxGetElementSize(data));
         fillNaN(source, destination, count, fill_value, type);
     });
 }

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+namespace volkit {
 namespace {
 
 // Elements per iteration of the parallel loop: large enough to amortise the
@@ -154,16 +155,18 @@ bool any_nan(const Scalar* source, uint64_t count) {
 
 }  // namespace
 
-void fillNaN(const void* source, void* destination, uint64_t count, const void* fill, NanFillType type) {
-    if (count == 0) return;
-    if (type == NanFillType::Double) {
-        fill_typed<double>(source, destination, count, fill);
-    } else {
-        fill_typed<float>(source, destination, count, fill);
-    }
-}
-
-bool containsNaN(const void* source, uint64_t count, NanFillType type) {
+bool contains_nan(const void* source, uint64_t count, NanFillType type) {
     if (type == NanFillType::Double) return any_nan(static_cast<const double*>(source), count);
     return any_nan(static_cast<const float*>(source), count);
+}
+
+}  // namespace volkit
+
+void fillNaN(const void* source, void* destination, uint64_t count, const void* fill, volkit::NanFillType type) {
+    if (count == 0) return;
+    if (type == volkit::NanFillType::Double) {
+        volkit::fill_typed<double>(source, destination, count, fill);
+    } else {
+        volkit::fill_typed<float>(source, destination, count, fill);
+    }
 }

@@ -13,6 +13,18 @@
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
+// Critical values of the Anderson-Darling statistic in the tabulated cases
+// of M. A. Stephens' numbering, row by adCase:
+//   0  the normal law fully specified (mean and deviation given, none
+//      estimated): A as it is;
+//   1  mean estimated from the sample, deviation known: A as it is;
+//   2  deviation estimated, mean known: A as it is;
+//   3  both estimated: A modified by (1 + 0.75/n + 2.25/n^2);
+//   4  A modified by (1 + 0.6/n): the row and factor tabulated for an
+//      exponential law with estimated scale, not a normal case.
+// The test itself always uses the mean and deviation it is given; adCase only
+// chooses the modification and the row, so it is the caller who must have
+// estimated what the chosen case assumes.
 const double ctable[35] = {
     1.248, 1.610, 1.933, 2.492, 3.070, 3.857, 4.500,  // adCase 0
     0.644, 0.782, 0.894, 1.087, 1.285, 1.551, 1.756,  // adCase 1
@@ -29,6 +41,7 @@ int compDouble(const void* a, const void* b) {
     return 0;
 }
 
+namespace volkit {
 namespace {
 
 struct FreeDeleter {
@@ -189,13 +202,7 @@ double adtest_statistic(const double* x, int32_t n, double mean, double sd, int3
     return corrected_statistic(x, n, mean, sd, adCase, F.get());
 }
 
-bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
-    // The scratch array is gone before alpha is looked up.
-    const double A = adtest_statistic(x, n, mean, sd, adCase);
-    return decide(A, alpha, adCase);
-}
-
-void sortedCopy(const double* x, int32_t n, double* sorted) {
+void sorted_copy(const double* x, int32_t n, double* sorted) {
     // Below this size a comparison sort is as fast as the radix sort's
     // counting and needs no second array.
     constexpr int32_t kRadixFrom = 4096;
@@ -211,14 +218,22 @@ void sortedCopy(const double* x, int32_t n, double* sorted) {
     radix_sort(x, count, sorted, keys.get());
 }
 
+}  // namespace volkit
+
+bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
+    // The scratch array is gone before alpha is looked up.
+    const double A = volkit::adtest_statistic(x, n, mean, sd, adCase);
+    return volkit::decide(A, alpha, adCase);
+}
+
 bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
-    check_arguments(n, adCase);
+    volkit::check_arguments(n, adCase);
     double A;
     {
         // The sorted copy doubles as the array of distribution values.
-        const Scratch<double> sorted = scratch(n);
-        sortedCopy(x, n, sorted.get());
-        A = corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
+        const volkit::Scratch<double> sorted = volkit::scratch(n);
+        volkit::sorted_copy(x, n, sorted.get());
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
     }
-    return decide(A, alpha, adCase);
+    return volkit::decide(A, alpha, adCase);
 }

@@ -22,8 +22,15 @@
 %
 %      A = -n - sum((2*i - 1) .* (log(F(i)) + log(1 - F(n+1-i)))) / n
 %
-%   Case 3 multiplies A by (1 + 0.75/n + 2.25/n^2) and case 4 by
-%   (1 + 0.6/n); cases 0 to 2 use A as it is. The critical values:
+%   ADCASE says which parameters MU and SIGMA were estimated from X itself,
+%   and so which critical values apply (the tabulated cases of Stephens):
+%      0  neither: the normal law is fully specified in advance
+%      1  MU estimated from X, SIGMA known
+%      2  SIGMA estimated from X, MU known
+%      3  both estimated from X; A is multiplied by (1 + 0.75/n + 2.25/n^2)
+%      4  A is multiplied by (1 + 0.6/n); this row is the one tabulated for
+%         an exponential law with estimated scale, not a normal case
+%   Cases 0 to 2 use A as it is. The critical values:
 %
 %      ADCASE  0.25   0.15   0.10   0.05   0.025  0.01   0.005
 %        0     1.248  1.610  1.933  2.492  3.070  3.857  4.500

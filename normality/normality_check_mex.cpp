@@ -22,7 +22,7 @@ int32_t test_case_from(double value) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mexgw::run("normality_check", [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway("normality_check", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 5, "Five input required.", nlhs, 1, "One output required.");
         gw.require_real_double(prhs[0], 1, "x");
         const int32_t n = gw.count32(mxGetNumberOfElements(prhs[0]), 1, "x", "elements");
@@ -37,7 +37,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                         mxGetPr(prhs[3])[0], test_case_from(mxGetPr(prhs[4])[0]));
         } catch (const std::invalid_argument& error) {
             // The core's parameter errors reach the caller as plain messages.
-            throw mexgw::Error(error.what());
+            throw volkit::GatewayError(error.what());
         }
         plhs[0] = mxCreateDoubleScalar(reject ? 1.0 : 0.0);
     });

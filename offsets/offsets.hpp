@@ -1,4 +1,7 @@
 // Pairwise x and y offsets between two lists of 2-D points.
+//
+// Fixed interface name, spelt as users of the toolkit know it (global, no
+// prefix): calcDiffMatrix.
 #pragma once
 
 #include <cstdint>

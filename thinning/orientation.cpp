@@ -1,9 +1,19 @@
 // Border marking in one direction and the twelve orientation maps that bring
 // a neighbourhood into the reference orientation of the deletion templates.
+//
+// The twelve subiterations, one per pair of face directions that share an
+// edge, come from the 12-subiteration algorithm named in templates.cpp. Each
+// map is the signed
+// permutation of the three axes (a reflection or rotation of the 3x3x3 cube)
+// that carries the subiteration's two face directions onto the reference
+// pair +j and -k, the same symmetry by which the algorithm derives its other
+// template sets; tests/thinning/orientation_test.cpp checks every map for it.
 #include <cstdint>
 #include <cstring>
 
 #include "thinning.hpp"
+
+namespace volkit {
 
 // clang-format off
 const int8_t kDirectionSteps[18][3] = {
@@ -36,16 +46,18 @@ const uint8_t kOrientationMaps[12][27] = {
     {6, 7, 8, 3, 4, 5, 0, 1, 2, 15, 16, 17, 12, 13, 14, 9, 10, 11, 24, 25, 26, 21, 22, 23, 18, 19, 20},
 };
 
-int64_t directionOffset(int code, int M, int N) {
+int64_t direction_offset(int code, int M, int N) {
     const int8_t* step = kDirectionSteps[code];
     return step[0] + int64_t{step[1]} * M + int64_t{step[2]} * M * N;
 }
+
+}  // namespace volkit
 
 bool markBoundaryInDirection(unsigned char* volume, int M, int N, int P, char code) {
     if (code < 0 || code >= 18) return false;
     if (M < 3 || N < 3 || P < 3) return true;
     const int64_t slice = int64_t{M} * N;
-    const int64_t offset = directionOffset(code, M, N);
+    const int64_t offset = volkit::direction_offset(code, M, N);
     for (int64_t s = 1; s < P - 1; ++s) {
         for (int64_t c = 1; c < N - 1; ++c) {
             unsigned char* column = volume + s * slice + c * M;
@@ -62,12 +74,14 @@ bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[
     // Copied as bytes: the buffers may hold nonzero values other than 1.
     unsigned char from[27], to[27];
     std::memcpy(from, source, sizeof from);
-    for (int p = 0; p < 27; ++p) to[p] = from[kOrientationMaps[static_cast<int>(code)][p]];
+    for (int p = 0; p < 27; ++p) to[p] = from[volkit::kOrientationMaps[static_cast<int>(code)][p]];
     std::memcpy(destination, to, sizeof to);
     return true;
 }
 
-void fillVolNeighbors(int64_t volNeighbors[27], int M, int N) {
+namespace volkit {
+
+void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N) {
     const int64_t slice = int64_t{M} * N;
     for (int a = 0; a < 3; ++a) {
         for (int b = 0; b < 3; ++b) {
@@ -76,3 +90,5 @@ void fillVolNeighbors(int64_t volNeighbors[27], int M, int N) {
         }
     }
 }
+
+}  // namespace volkit

@@ -3,12 +3,14 @@
 // hold the fast driver to it.
 #include "thinning.hpp"
 
-void thinVolumeReference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
+namespace volkit {
+
+void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
     if (passDeletions) passDeletions->clear();
     const int64_t slice = int64_t{M} * N;
     const int64_t voxels = M > 0 && N > 0 && P > 0 ? slice * P : 0;
     int64_t volNeighbors[27];
-    fillVolNeighbors(volNeighbors, M, N);
+    fill_vol_neighbors(volNeighbors, M, N);
     for (;;) {
         int64_t deleted = 0;
         for (int s = 0; s < 12; ++s) {
@@ -46,3 +48,5 @@ void thinVolumeReference(unsigned char* volume, int M, int N, int P, std::vector
         if (deleted == 0) break;
     }
 }
+
+}  // namespace volkit

@@ -1,11 +1,21 @@
 // The deletion test: 14 templates on a neighbourhood in reference
 // orientation, which delete towards +j (position 16) and -k (position 12).
+//
+// Where they come from: the 12-subiteration parallel thinning algorithm of
+// K. Palágyi and A. Kuba (Graphical Models and Image Processing, 1999). Each
+// subiteration deletes border points towards one pair of face directions;
+// the algorithm states 14 deletion templates for one reference pair and
+// obtains the other eleven sets by reflecting and rotating them. Here the
+// templates are written once, for the pair (+j, -k) in this toolkit's
+// numbering p = 9i + 3j + k, and orientation.cpp turns each neighbourhood
+// instead of the templates.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "thinning.hpp"
 
+namespace volkit {
 namespace {
 
 constexpr NeighborhoodBits bitsOf(std::initializer_list<int> positions) {
@@ -62,7 +72,7 @@ constexpr EdgeTemplate kEdgeTemplates[4] = {
 
 }  // namespace
 
-bool matchesTemplateBits(NeighborhoodBits n) {
+bool matches_template_bits(NeighborhoodBits n) {
     // Every template needs the centre object and 12 or 16 background.
     if (!((n >> 13) & 1) || both(n, 12, 16)) return false;
     if (all(n, kT1Object) && none(n, kT1Background) && (n & kT1Any)) return true;
@@ -84,10 +94,12 @@ bool matchesTemplateBits(NeighborhoodBits n) {
     return false;
 }
 
+}  // namespace volkit
+
 bool MatchesATemplate(bool (*neighborhood)[3][3]) {
     unsigned char bytes[27];
     std::memcpy(bytes, neighborhood, sizeof bytes);
-    NeighborhoodBits bits = 0;
-    for (int p = 0; p < 27; ++p) bits |= NeighborhoodBits{bytes[p] != 0} << p;
-    return matchesTemplateBits(bits);
+    volkit::NeighborhoodBits bits = 0;
+    for (int p = 0; p < 27; ++p) bits |= volkit::NeighborhoodBits{bytes[p] != 0} << p;
+    return volkit::matches_template_bits(bits);
 }

@@ -14,6 +14,7 @@
 
 #include "thinning.hpp"
 
+namespace volkit {
 namespace {
 
 // Working byte of a voxel during thinning: 0 is background; any object voxel
@@ -144,7 +145,7 @@ void seedActiveList(unsigned char* volume, int64_t M, int64_t N, int64_t P, std:
 template <class Index>
 void thinActive(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vector<int64_t>* passDeletions) {
     int64_t volNeighbors[27];
-    fillVolNeighbors(volNeighbors, static_cast<int>(M), static_cast<int>(N));
+    fill_vol_neighbors(volNeighbors, static_cast<int>(M), static_cast<int>(N));
     const OrientedPlanes& planes = orientedPlanes();
     const int64_t S = M * N;
     // The two face directions of each subiteration, the neighbours that
@@ -177,7 +178,7 @@ void thinActive(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vec
             const Index x = active[i];
             unsigned char* voxel = volume + x;
             if ((voxel[towardsJ] == 0 || voxel[towardsMinusK] == 0) &&
-                matchesTemplateBits(gather(voxel, M, S, orientation))) {
+                matches_template_bits(gather(voxel, M, S, orientation))) {
                 deletions.push_back(x);
                 continue;
             }
@@ -234,6 +235,7 @@ void thinActive(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vec
 }
 
 }  // namespace
+}  // namespace volkit
 
 void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
     if (M <= 0 || N <= 0 || P <= 0) {
@@ -243,16 +245,20 @@ void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>
     const uint64_t voxels = uint64_t{static_cast<uint32_t>(M)} * static_cast<uint32_t>(N) * static_cast<uint32_t>(P);
     // 32-bit list entries halve the lists' memory wherever they suffice.
     if (voxels <= uint64_t{UINT32_MAX} + 1) {
-        thinActive<uint32_t>(volume, M, N, P, passDeletions);
+        volkit::thinActive<uint32_t>(volume, M, N, P, passDeletions);
     } else {
-        thinActive<uint64_t>(volume, M, N, P, passDeletions);
+        volkit::thinActive<uint64_t>(volume, M, N, P, passDeletions);
     }
 }
 
-void thinVolumeWithWideIndices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
+namespace volkit {
+
+void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
     if (M <= 0 || N <= 0 || P <= 0) {
         if (passDeletions) passDeletions->assign(1, 0);
         return;
     }
     thinActive<uint64_t>(volume, M, N, P, passDeletions);
 }
+
+}  // namespace volkit

@@ -8,7 +8,7 @@
 #include "thinning.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mexgw::run("thin_volume", [&](const mexgw::Gateway& gw) {
+    volkit::run_gateway("thin_volume", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 1, "This function accepts exactly 1 input argument - a binary 3D matrix!", nlhs, 1,
                         "This function has exactly 1 output argument - a binary 3D matrix!");
         const mxArray* input = prhs[0];

@@ -30,7 +30,7 @@ struct OwnedText {
 };
 
 std::string takeText(const OwnedText& converted) {
-    if (converted.text == nullptr) throw mexgw::Error(kInputError, kTypeMessage);
+    if (converted.text == nullptr) throw volkit::GatewayError(kInputError, kTypeMessage);
     return converted.text;
 }
 
@@ -50,7 +50,7 @@ std::string pathText(const mxArray* input) {
         return takeText(converted);
     }
 #endif
-    if (!mxIsChar(input)) throw mexgw::Error(kInputError, kTypeMessage);
+    if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
     converted.text = mxArrayToString(input);
     return takeText(converted);
 }
@@ -59,20 +59,20 @@ std::string pathText(const mxArray* input) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     (void)nlhs;  // the result goes to slot 0 whatever was asked for
-    mexgw::run("tiff_stack_dims", [&](const mexgw::Gateway&) {
-        if (nrhs < 1) throw mexgw::Error(kInputError, kCountMessage);
+    volkit::run_gateway("tiff_stack_dims", [&](const volkit::Gateway&) {
+        if (nrhs < 1) throw volkit::GatewayError(kInputError, kCountMessage);
         std::string path = pathText(prhs[0]);
         if (path.find('~') != std::string::npos) {
             try {
                 path = expandTilde(path);
             } catch (const StackPathError& error) {
-                throw mexgw::Error(kInputError, error.what());
+                throw volkit::GatewayError(kInputError, error.what());
             }
         }
         TiffHandle handle = openStackFile(path.c_str());
-        if (!handle) throw mexgw::Error(kInputError, "File \"" + path + "\" cannot be opened");
+        if (!handle) throw volkit::GatewayError(kInputError, "File \"" + path + "\" cannot be opened");
         // Extra inputs are noticed only once the first has proved to be a file.
-        if (nrhs > 1) throw mexgw::Error(kInputError, kCountMessage);
+        if (nrhs > 1) throw volkit::GatewayError(kInputError, kCountMessage);
 
         const StackGeometry geometry = readStackGeometry(std::move(handle), path.c_str());
         if (geometry.manySlices) mexPrintf("Number of slices > 32768\n");

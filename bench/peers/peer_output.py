@@ -1,4 +1,4 @@
-"""The one output format of the peer scripts, read by bench/report.py.
+"""The one output format of the peer scripts, read by bench/report_runner.py.
 
 A peer script given --json prints, instead of its table, one JSON document
 on a single line:

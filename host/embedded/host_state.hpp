@@ -21,7 +21,7 @@ struct mxArray_tag {
     std::string object_text;   // the text a string object holds
 };
 
-namespace mexhost::detail {
+namespace volkit::detail {
 
 // Thrown by mexErrMsgTxt and mexErrMsgIdAndTxt. Deliberately not derived
 // from std::exception, so that a gateway's own handlers never catch it.
@@ -61,4 +61,4 @@ void destroy_array(mxArray* array);
 // Number of host arrays and memory blocks alive, to check for leaks.
 size_t live_allocations();
 
-}  // namespace mexhost::detail
+}  // namespace volkit::detail

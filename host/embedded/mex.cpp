@@ -6,7 +6,7 @@
 
 #include "host_state.hpp"
 
-using namespace mexhost::detail;
+using namespace volkit::detail;
 
 namespace {
 
@@ -57,16 +57,12 @@ int mexPrintf(const char* format, ...) {
     return static_cast<int>(text.size());
 }
 
-int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
     if (std::strcmp(name, "char") != 0 || nrhs != 1 || nlhs > 1) return 1;
     mxArray* result = call_char(prhs[0]);
     if (result == nullptr) return 1;
     plhs[0] = result;
     return 0;
-}
-
-int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
-    return mexCallMATLAB(nlhs, plhs, nrhs, prhs, name);
 }
 
 }  // extern "C"

@@ -12,7 +12,7 @@
 
 #include "host_state.hpp"
 
-namespace mexhost {
+namespace volkit {
 
 using detail::Abort;
 using detail::CallScope;
@@ -139,4 +139,4 @@ CallResult Module::call(int nlhs, const std::vector<Array>& inputs) const {
 
 size_t live_allocations() { return detail::live_allocations(); }
 
-}  // namespace mexhost
+}  // namespace volkit

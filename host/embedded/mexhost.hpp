@@ -11,7 +11,7 @@
 
 #include "mex.h"
 
-namespace mexhost {
+namespace volkit {
 
 // An owned host array (or none). Copies duplicate the data.
 class Array {
@@ -78,4 +78,4 @@ private:
 // (less the outputs) when the call leaked nothing.
 size_t live_allocations();
 
-}  // namespace mexhost
+}  // namespace volkit

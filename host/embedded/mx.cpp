@@ -1,51 +1,20 @@
-// libmx of the embedded host: arrays and host memory.
-#include <sys/mman.h>
-
+// libmx of the embedded host: the array model, the call in progress and the
+// C API. Host memory itself is in memory.cpp.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <unordered_map>
 
 #include "host_state.hpp"
-#include "huge_pages.hpp"
 
-namespace mexhost::detail {
+namespace volkit::detail {
 namespace {
-
-using volkit::kHugePage;
 
 std::atomic<size_t> live_count{0};
 thread_local CallScope* active_call = nullptr;
-
-std::mutex mapping_mutex;
-std::unordered_map<void*, size_t>& mappings() {
-    static std::unordered_map<void*, size_t> table;
-    return table;
-}
-
-void* map_huge(size_t bytes) {
-    const size_t length = volkit::round_up_to_huge_pages(bytes);
-    const size_t span = length + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    // Trim the mapping to a 2 MiB aligned window so that every page of it can
-    // be a huge page.
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const uintptr_t end = start + span;
-    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
-    void* block = reinterpret_cast<void*>(aligned);
-    volkit::advise_huge_pages(block, length);
-    std::lock_guard<std::mutex> lock(mapping_mutex);
-    mappings().emplace(block, length);
-    return block;
-}
 
 size_t checked_product(const size_t* dims, size_t ndim, size_t element_size) {
     size_t total = element_size;
@@ -73,32 +42,6 @@ size_t element_size_of(mxClassID class_id) {
 }
 
 }  // namespace
-
-void* allocate(size_t bytes, bool zero) {
-    void* block = nullptr;
-    if (bytes >= kHugePage) {
-        block = map_huge(bytes);  // anonymous mappings are zero-filled
-    } else {
-        // Never hand out a null pointer, even for empty data.
-        block = zero ? std::calloc(std::max<size_t>(bytes, 1), 1) : std::malloc(std::max<size_t>(bytes, 1));
-    }
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void release(void* pointer) {
-    if (pointer == nullptr) return;
-    {
-        std::lock_guard<std::mutex> lock(mapping_mutex);
-        auto found = mappings().find(pointer);
-        if (found != mappings().end()) {
-            munmap(pointer, found->second);
-            mappings().erase(found);
-            return;
-        }
-    }
-    std::free(pointer);
-}
 
 void* allocate_block(size_t bytes, bool zero) {
     void* block = allocate(bytes, zero);
@@ -160,9 +103,9 @@ void destroy_array(mxArray* array) {
 
 size_t live_allocations() { return live_count.load(); }
 
-}  // namespace mexhost::detail
+}  // namespace volkit::detail
 
-using namespace mexhost::detail;
+using namespace volkit::detail;
 
 namespace {
 
@@ -189,34 +132,7 @@ size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
 extern "C" {
 
 double* mxGetPr(const mxArray* array) { return static_cast<double*>(array->real); }
-double* mxGetPi(const mxArray* array) { return static_cast<double*>(array->imag); }
 void* mxGetData(const mxArray* array) { return array->real; }
-void* mxGetImagData(const mxArray* array) { return array->imag; }
-mxLogical* mxGetLogicals(const mxArray* array) {
-    return array->class_id == mxLOGICAL_CLASS ? static_cast<mxLogical*>(array->real) : nullptr;
-}
-mxChar* mxGetChars(const mxArray* array) {
-    return array->class_id == mxCHAR_CLASS ? static_cast<mxChar*>(array->real) : nullptr;
-}
-
-double mxGetScalar(const mxArray* array) {
-    if (array->numel == 0 || array->element_size == 0) return 0.0;
-    switch (array->class_id) {
-        case mxDOUBLE_CLASS: return *static_cast<const double*>(array->real);
-        case mxSINGLE_CLASS: return *static_cast<const float*>(array->real);
-        case mxLOGICAL_CLASS:
-        case mxUINT8_CLASS: return *static_cast<const uint8_t*>(array->real);
-        case mxINT8_CLASS: return *static_cast<const int8_t*>(array->real);
-        case mxCHAR_CLASS:
-        case mxUINT16_CLASS: return *static_cast<const uint16_t*>(array->real);
-        case mxINT16_CLASS: return *static_cast<const int16_t*>(array->real);
-        case mxINT32_CLASS: return *static_cast<const int32_t*>(array->real);
-        case mxUINT32_CLASS: return *static_cast<const uint32_t*>(array->real);
-        case mxINT64_CLASS: return static_cast<double>(*static_cast<const int64_t*>(array->real));
-        case mxUINT64_CLASS: return static_cast<double>(*static_cast<const uint64_t*>(array->real));
-        default: return 0.0;
-    }
-}
 
 size_t mxGetM(const mxArray* array) { return array->dims[0]; }
 size_t mxGetN(const mxArray* array) {
@@ -251,8 +167,6 @@ const char* mxGetClassName(const mxArray* array) {
 
 bool mxIsLogical(const mxArray* array) { return array->class_id == mxLOGICAL_CLASS; }
 bool mxIsChar(const mxArray* array) { return array->class_id == mxCHAR_CLASS; }
-bool mxIsDouble(const mxArray* array) { return array->class_id == mxDOUBLE_CLASS; }
-bool mxIsSingle(const mxArray* array) { return array->class_id == mxSINGLE_CLASS; }
 bool mxIsNumeric(const mxArray* array) {
     return array->class_id >= mxDOUBLE_CLASS && array->class_id <= mxUINT64_CLASS;
 }
@@ -329,21 +243,11 @@ mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity) {
 mxArray* mxCreateNumericMatrix_700(int m, int n, mxClassID class_id, mxComplexity complexity) {
     return create_matrix(class_id, to_size(m), to_size(n), complexity);
 }
-mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID class_id, mxComplexity complexity) {
-    return create_from(class_id, ndim, dims, true, complexity);
-}
 mxArray* mxCreateUninitNumericArray_700(size_t ndim, int* dims, mxClassID class_id, mxComplexity complexity) {
     return create_from(class_id, static_cast<int>(ndim), dims, false, complexity);
 }
 mxArray* mxCreateLogicalArray_700(int ndim, const int* dims) {
     return create_from(mxLOGICAL_CLASS, ndim, dims, true, mxREAL);
-}
-mxArray* mxCreateCharArray_700(int ndim, const int* dims) {
-    return create_from(mxCHAR_CLASS, ndim, dims, true, mxREAL);
-}
-mxArray* mxCreateCellMatrix_700(int m, int n) { return create_matrix(mxCELL_CLASS, to_size(m), to_size(n), mxREAL); }
-mxArray* mxCreateStructMatrix_700(int m, int n, int, const char**) {
-    return create_matrix(mxSTRUCT_CLASS, to_size(m), to_size(n), mxREAL);
 }
 
 mxArray* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity) {
@@ -360,9 +264,6 @@ mxArray* mxCreateUninitNumericArray_730(size_t ndim, size_t* dims, mxClassID cla
 }
 mxArray* mxCreateLogicalArray_730(size_t ndim, const size_t* dims) {
     return create(mxLOGICAL_CLASS, ndim, dims, true, mxREAL);
-}
-mxArray* mxCreateCharArray_730(size_t ndim, const size_t* dims) {
-    return create(mxCHAR_CLASS, ndim, dims, true, mxREAL);
 }
 mxArray* mxCreateCellMatrix_730(size_t m, size_t n) { return create_matrix(mxCELL_CLASS, m, n, mxREAL); }
 mxArray* mxCreateStructMatrix_730(size_t m, size_t n, int, const char**) {

@@ -1,6 +1,8 @@
 /*
  * Declarations of the MEX interface subset that this toolkit's gateways use,
- * for building them against the embedded host in host/embedded.
+ * for building them against the embedded host in host/embedded, and of the
+ * few further calls the embedded host's C++ API (mexhost.hpp) and the tests
+ * make to build inputs of every kind (strings, cells, structs, N-d arrays).
  *
  * Written for this project from the documented names and signatures of the
  * MEX API. Under MATLAB or GNU Octave the gateways include the host's own
@@ -56,12 +58,8 @@ typedef int mwIndex;
 #define mxGetDimensions mxGetDimensions_700
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700
-#define mxCreateNumericArray mxCreateNumericArray_700
 #define mxCreateUninitNumericArray mxCreateUninitNumericArray_700
 #define mxCreateLogicalArray mxCreateLogicalArray_700
-#define mxCreateCharArray mxCreateCharArray_700
-#define mxCreateCellMatrix mxCreateCellMatrix_700
-#define mxCreateStructMatrix mxCreateStructMatrix_700
 #else
 typedef size_t mwSize;
 typedef size_t mwIndex;
@@ -72,7 +70,6 @@ typedef size_t mwIndex;
 #define mxCreateNumericArray mxCreateNumericArray_730
 #define mxCreateUninitNumericArray mxCreateUninitNumericArray_730
 #define mxCreateLogicalArray mxCreateLogicalArray_730
-#define mxCreateCharArray mxCreateCharArray_730
 #define mxCreateCellMatrix mxCreateCellMatrix_730
 #define mxCreateStructMatrix mxCreateStructMatrix_730
 #endif
@@ -82,12 +79,7 @@ __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[
 
 /* Access. */
 double* mxGetPr(const mxArray* array);
-double* mxGetPi(const mxArray* array);
 void* mxGetData(const mxArray* array);
-void* mxGetImagData(const mxArray* array);
-mxLogical* mxGetLogicals(const mxArray* array);
-mxChar* mxGetChars(const mxArray* array);
-double mxGetScalar(const mxArray* array);
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
 size_t mxGetNumberOfElements(const mxArray* array);
@@ -96,8 +88,6 @@ mxClassID mxGetClassID(const mxArray* array);
 const char* mxGetClassName(const mxArray* array);
 bool mxIsLogical(const mxArray* array);
 bool mxIsChar(const mxArray* array);
-bool mxIsDouble(const mxArray* array);
-bool mxIsSingle(const mxArray* array);
 bool mxIsNumeric(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
@@ -121,14 +111,9 @@ void mxDestroyArray(mxArray* array);
 
 mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity);
 mxArray* mxCreateNumericMatrix_700(int m, int n, mxClassID class_id, mxComplexity complexity);
-mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID class_id,
-                                  mxComplexity complexity);
 mxArray* mxCreateUninitNumericArray_700(size_t ndim, int* dims, mxClassID class_id,
                                         mxComplexity complexity);
 mxArray* mxCreateLogicalArray_700(int ndim, const int* dims);
-mxArray* mxCreateCharArray_700(int ndim, const int* dims);
-mxArray* mxCreateCellMatrix_700(int m, int n);
-mxArray* mxCreateStructMatrix_700(int m, int n, int nfields, const char** field_names);
 
 mxArray* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity);
 mxArray* mxCreateNumericMatrix_730(size_t m, size_t n, mxClassID class_id,
@@ -138,7 +123,6 @@ mxArray* mxCreateNumericArray_730(size_t ndim, const size_t* dims, mxClassID cla
 mxArray* mxCreateUninitNumericArray_730(size_t ndim, size_t* dims, mxClassID class_id,
                                         mxComplexity complexity);
 mxArray* mxCreateLogicalArray_730(size_t ndim, const size_t* dims);
-mxArray* mxCreateCharArray_730(size_t ndim, const size_t* dims);
 mxArray* mxCreateCellMatrix_730(size_t m, size_t n);
 mxArray* mxCreateStructMatrix_730(size_t m, size_t n, int nfields, const char** field_names);
 
@@ -154,7 +138,6 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
 int mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /* Calls a host function by name; the embedded host knows "char". */
-int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                             const char* name);
 

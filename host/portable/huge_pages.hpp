@@ -1,16 +1,11 @@
 // Transparent huge pages for large blocks, where the system offers them.
 // The first write to each fresh 4 KiB page costs more than the work a
 // memory-bound kernel does on it; on 2 MiB pages that cost nearly vanishes.
-// Elsewhere the advice is a no-op and nothing else changes.
+// Elsewhere the advice is a no-op and nothing else changes. The system
+// headers stay in huge_pages.cpp, so including this pulls in none of them.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-
-#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace volkit {
 
@@ -22,17 +17,6 @@ constexpr size_t round_up_to_huge_pages(size_t bytes) { return (bytes + kHugePag
 
 // Asks the kernel to back the whole pages inside [data, data + bytes) with
 // huge pages. Advice only: values are unaffected and a failure is ignored.
-inline void advise_huge_pages(void* data, size_t bytes) noexcept {
-#if defined(MADV_HUGEPAGE)
-    if (data == nullptr) return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
+void advise_huge_pages(void* data, size_t bytes) noexcept;
 
 }  // namespace volkit

@@ -6,7 +6,7 @@
 
 #include "module_test.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 TEST(AccumDerivs3Gateway, SumsTheFirstColumnIntoGAndH) {
     // The second column of u is never read.

@@ -12,6 +12,8 @@
 #include "exactness.hpp"
 #include "fast_exp_reference.hpp"
 
+using namespace volkit;
+
 namespace {
 
 constexpr float kInfF = std::numeric_limits<float>::infinity();

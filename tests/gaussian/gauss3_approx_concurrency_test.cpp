@@ -7,6 +7,8 @@
 
 #include "gauss3_approx.hpp"
 
+using namespace volkit;
+
 TEST(Gauss3ApproxThreads, ConcurrentFirstCallsAgree) {
     constexpr int kThreads = 4;
     constexpr int32_t kSamples = 1000;

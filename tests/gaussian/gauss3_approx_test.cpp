@@ -15,6 +15,8 @@
 #include "fast_exp_reference.hpp"
 #include "gauss3.hpp"
 
+using namespace volkit;
+
 namespace {
 
 void reference_rows(const double* x, const double* y, const double* z, const double* c, double sxy, double sz,

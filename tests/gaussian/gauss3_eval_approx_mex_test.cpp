@@ -6,7 +6,7 @@
 
 #include "module_test.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 TEST(Gauss3EvalApproxGateway, EvaluatesTheFirstColumnOfX) {
     const Array x = Array::matrix(3, 2, {1, 0, 40, 9, 9, 9});

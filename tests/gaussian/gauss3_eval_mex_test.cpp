@@ -4,7 +4,7 @@
 
 #include "module_test.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 TEST(Gauss3Gateway, EvaluatesTheFirstColumnOfX) {
     const Array x = Array::matrix(2, 3, {1, 0, 9, 9, 9, 9});

@@ -11,6 +11,9 @@
 
 #include "float_bits.hpp"
 
+using namespace volkit;
+
+
 namespace {
 
 struct Model {

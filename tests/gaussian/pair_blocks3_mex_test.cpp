@@ -7,7 +7,7 @@
 #include "module_test.hpp"
 #include "pair_blocks3_reference.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 namespace {
 

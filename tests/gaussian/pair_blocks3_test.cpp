@@ -12,6 +12,8 @@
 #include "float_bits.hpp"
 #include "pair_blocks3_reference.hpp"
 
+using namespace volkit;
+
 namespace {
 
 // On the given level, or on the one chosen at run time when there is none.

@@ -8,7 +8,7 @@
 #include "mexhost.hpp"
 #include "module_test.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
     struct Case {
@@ -75,23 +75,23 @@ TEST(EmbeddedHostArrays, TextConversions) {
 
 TEST(EmbeddedHostCalls, ErrorsCarryIdentifierAndMessageAndFreeTheCallsMemory) {
     const Array raise = Array::char_row("raise");
-    const size_t before = mexhost::live_allocations();
+    const size_t before = volkit::live_allocations();
     expect_error(cached_module("probe_module").call(1, {raise}), "probe:raised", "raised 42%");
     expect_error(cached_module("probe_module").call(1, {Array::char_row("raise_plain")}), "", "plain message");
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
 }
 
 TEST(EmbeddedHostCalls, MemoryNotReturnedIsReclaimedAndOutputsAreKept) {
     const Array abandon = Array::char_row("abandon");
-    const size_t before = mexhost::live_allocations();
+    const size_t before = volkit::live_allocations();
     {
         const auto result = cached_module("probe_module").call(1, {abandon});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), std::vector<double>{7});
-        EXPECT_EQ(mexhost::live_allocations(), before + 1);
+        EXPECT_EQ(volkit::live_allocations(), before + 1);
     }
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
 }
 
 TEST(EmbeddedHostCalls, SlotZeroExistsWithoutOutputsAndEveryRequestedSlotComesBack) {
@@ -123,9 +123,9 @@ TEST(EmbeddedHostCalls, UninitialisedCreationHasTheRequestedShape) {
 }
 
 TEST(EmbeddedHostCalls, LoadingAgainReusesTheModule) {
-    const mexhost::Module again = load_module("probe_module");
+    const volkit::Module again = load_module("probe_module");
     EXPECT_FALSE(again.call(1, {Array::char_row("ok"), Array::row({1, 2, 3})}).failed);
-    EXPECT_THROW(mexhost::Module("/nonexistent/none.mexa64"), std::runtime_error);
+    EXPECT_THROW(volkit::Module("/nonexistent/none.mexa64"), std::runtime_error);
 }
 
 TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {

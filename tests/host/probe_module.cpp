@@ -53,7 +53,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         for (int k = 0; k < nlhs; ++k) plhs[k] = mxCreateDoubleScalar(k);
     } else {
         // The gateway helpers: counts, validation, and exceptions from a core.
-        mexgw::run("probe", [&](const mexgw::Gateway& gw) {
+        volkit::run_gateway("probe", [&](const volkit::Gateway& gw) {
             gw.check_counts(nrhs, 2, "Two input required.", nlhs, 1, "One output required.");
             std::vector<double> scratch(1000);  // released before the error is raised
             if (mode == "throw") throw std::runtime_error("core failed");

@@ -11,7 +11,7 @@
 #include "module_test.hpp"
 #include "nan_cases.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 namespace {
 
@@ -112,10 +112,10 @@ TEST(FillNaNGateway, EmptyFillIsAcceptedOnlyWithoutNaN) {
     ASSERT_EQ(expect_success(none).size(), 1u);
     EXPECT_EQ(none.outputs[0].dims(), (std::vector<size_t>{0, 3}));
 
-    const size_t before = mexhost::live_allocations();
+    const size_t before = volkit::live_allocations();
     expect_error(cached_module("fill_nan").call(1, {numeric<double>({1, 3}, {1, nan, 3}), Array::matrix(1, 0)}),
                  "fill_nan:emptyFill", "Input 2 (v) is empty, but input 1 (X) holds NaN to replace.");
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
 }
 
 TEST(FillNaNGateway, CountAndClassErrors) {

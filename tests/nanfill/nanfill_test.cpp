@@ -20,8 +20,8 @@ extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented
 namespace {
 
 template <class T>
-constexpr NanFillType type_of() {
-    return sizeof(T) == 8 ? NanFillType::Double : NanFillType::Single;
+constexpr volkit::NanFillType type_of() {
+    return sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single;
 }
 
 template <class T>
@@ -85,10 +85,10 @@ TEST(FillNaNCore, SpecialValuesAreKeptAndEveryNaNReplacedBitForBit) {
 TEST(FillNaNCore, FillIsReadOnlyWhenANaNIsMet) {
     const std::vector<double> data(5000, 2.5);
     std::vector<double> out(data.size());
-    fillNaN(data.data(), out.data(), data.size(), nullptr, NanFillType::Double);
+    fillNaN(data.data(), out.data(), data.size(), nullptr, volkit::NanFillType::Double);
     EXPECT_EQ(out, data);
-    fillNaN(nullptr, nullptr, 0, nullptr, NanFillType::Single);
-    EXPECT_FALSE(containsNaN(data.data(), data.size(), NanFillType::Double));
+    fillNaN(nullptr, nullptr, 0, nullptr, volkit::NanFillType::Single);
+    EXPECT_FALSE(volkit::contains_nan(data.data(), data.size(), volkit::NanFillType::Double));
     const float with_nan[] = {1, NAN, 2};
-    EXPECT_TRUE(containsNaN(with_nan, 3, NanFillType::Single));
+    EXPECT_TRUE(volkit::contains_nan(with_nan, 3, volkit::NanFillType::Single));
 }

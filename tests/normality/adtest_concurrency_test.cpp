@@ -8,6 +8,8 @@
 #include "adtest.hpp"
 #include "samples.hpp"
 
+using namespace volkit;
+
 // The core keeps no state: calls on different data may run at once, and
 // each gives what it gives alone.
 TEST(AdtestConcurrency, ParallelCallsGiveTheSerialResults) {

@@ -15,6 +15,8 @@
 #include "float_bits.hpp"
 #include "samples.hpp"
 
+using namespace volkit;
+
 namespace {
 
 const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
@@ -254,7 +256,7 @@ TEST(AdtestCore, SortedCopyIsAnAscendingPermutation) {
     };
     for (const std::vector<double>& x : samples) {
         std::vector<double> sorted(x.size(), 7.0);
-        sortedCopy(x.data(), static_cast<int32_t>(x.size()), sorted.data());
+        sorted_copy(x.data(), static_cast<int32_t>(x.size()), sorted.data());
         std::vector<double> expected = x;
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(sorted.size(), expected.size());
@@ -270,6 +272,6 @@ TEST(AdtestCore, SortedCopyIsAnAscendingPermutation) {
     std::vector<double> with_nan = normal(5000);
     with_nan[123] = kNaN;
     std::vector<double> copy(with_nan.size());
-    sortedCopy(with_nan.data(), static_cast<int32_t>(with_nan.size()), copy.data());
+    sorted_copy(with_nan.data(), static_cast<int32_t>(with_nan.size()), copy.data());
     for (size_t i = 0; i < copy.size(); ++i) ASSERT_TRUE(same_value(copy[i], with_nan[i]));
 }

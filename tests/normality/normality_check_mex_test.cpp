@@ -11,7 +11,7 @@
 #include "module_test.hpp"
 #include "samples.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 namespace {
 

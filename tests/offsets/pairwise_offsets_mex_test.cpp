@@ -5,7 +5,7 @@
 
 #include "module_test.hpp"
 
-using mexhost::Array;
+using volkit::Array;
 
 TEST(OffsetsGateway, ReturnsBothOffsetMatrices) {
     const auto result =

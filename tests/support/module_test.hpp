@@ -12,15 +12,15 @@
 
 #include "mexhost.hpp"
 
-inline mexhost::Module load_module(const std::string& name) {
-    return mexhost::Module(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
+inline volkit::Module load_module(const std::string& name) {
+    return volkit::Module(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
 }
 
 // The module of this name, loaded on first use and kept for the whole test
 // program, as a host keeps its modules. Safe to call from several threads.
-inline const mexhost::Module& cached_module(const std::string& name) {
+inline const volkit::Module& cached_module(const std::string& name) {
     static std::mutex mutex;
-    static std::map<std::string, mexhost::Module> modules;  // nodes never move
+    static std::map<std::string, volkit::Module> modules;  // nodes never move
     const std::lock_guard<std::mutex> lock(mutex);
     auto found = modules.find(name);
     if (found == modules.end()) found = modules.emplace(name, load_module(name)).first;
@@ -28,7 +28,7 @@ inline const mexhost::Module& cached_module(const std::string& name) {
 }
 
 // The call failed with exactly this identifier and message.
-inline void expect_error(const mexhost::CallResult& result, const std::string& identifier, const std::string& message) {
+inline void expect_error(const volkit::CallResult& result, const std::string& identifier, const std::string& message) {
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.identifier, identifier);
     EXPECT_EQ(result.message, message);
@@ -36,32 +36,32 @@ inline void expect_error(const mexhost::CallResult& result, const std::string& i
 }
 
 // The call succeeded; its outputs are returned.
-inline const std::vector<mexhost::Array>& expect_success(const mexhost::CallResult& result) {
+inline const std::vector<volkit::Array>& expect_success(const volkit::CallResult& result) {
     EXPECT_FALSE(result.failed) << result.identifier << ": " << result.message;
     return result.outputs;
 }
 
 // The same for a call's temporary result: the outputs are moved out, so no
 // reference to the expired result can be kept.
-inline std::vector<mexhost::Array> expect_success(mexhost::CallResult&& result) {
-    expect_success(static_cast<const mexhost::CallResult&>(result));
+inline std::vector<volkit::Array> expect_success(volkit::CallResult&& result) {
+    expect_success(static_cast<const volkit::CallResult&>(result));
     return std::move(result.outputs);
 }
 
 // One call that must fail, for tables of error cases.
 struct ErrorCase {
     int nlhs;
-    std::vector<mexhost::Array> inputs;
+    std::vector<volkit::Array> inputs;
     std::string identifier;  // empty for an error without one
     std::string message;
 };
 
 // Every case fails with its identifier and message, and the failures leak nothing.
-inline void expect_errors(const mexhost::Module& module, const std::vector<ErrorCase>& cases) {
-    const size_t before = mexhost::live_allocations();
+inline void expect_errors(const volkit::Module& module, const std::vector<ErrorCase>& cases) {
+    const size_t before = volkit::live_allocations();
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.message);
         expect_error(module.call(c.nlhs, c.inputs), c.identifier, c.message);
     }
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
 }

@@ -19,7 +19,7 @@ inline std::vector<Job> concurrent_jobs() {
     std::vector<Job> result;
     for (const Volume& v : {blobs(31, 17, 23, 0.5, 1), tubes(19, 29, 21, 3, 2.0, 2)}) {
         Volume thinned = v;
-        thinVolumeReference(thinned.bytes.data(), thinned.M, thinned.N, thinned.P);
+        volkit::thin_volume_reference(thinned.bytes.data(), thinned.M, thinned.N, thinned.P);
         result.push_back({v, thinned.bytes});
     }
     return result;

@@ -8,6 +8,8 @@
 #include "thinning.hpp"
 #include "volumes.hpp"
 
+using namespace volkit;
+
 namespace {
 
 int positionOf(int u, int v, int w) { return 9 * (u + 1) + 3 * (v + 1) + (w + 1); }
@@ -123,7 +125,7 @@ TEST(Marking, EachCodeTestsItsOwnNeighbour) {
         size_t marked = 0;
         for (unsigned char b : v.bytes) marked += b == 100;
         EXPECT_EQ(marked, 1u);
-        EXPECT_EQ(r + static_cast<int64_t>(c) * M + static_cast<int64_t>(s) * M * N + directionOffset(code, M, N),
+        EXPECT_EQ(r + static_cast<int64_t>(c) * M + static_cast<int64_t>(s) * M * N + direction_offset(code, M, N),
                   2 + 3 * M + 3 * M * N);
     }
 }

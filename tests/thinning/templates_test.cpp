@@ -9,6 +9,8 @@
 
 #include "thinning.hpp"
 
+using namespace volkit;
+
 namespace {
 
 NeighborhoodBits bitsOf(std::initializer_list<int> positions) {
@@ -58,17 +60,18 @@ TEST(Templates, AcceptedSetOverEveryNeighbourhood) {
     constexpr NeighborhoodBits kStride = 1;
     const bool full = true;
 #endif
+
     const Exchange exchange;
     const NeighborhoodBits centre = NeighborhoodBits{1} << 13;
     uint64_t accepted = 0, mirrorMismatches = 0, exchangeMismatches = 0;
     for (NeighborhoodBits rest = 0; rest < (NeighborhoodBits{1} << 26); rest += kStride) {
         // Positions 0..12 come from the low bits, 14..26 from the rest.
         const NeighborhoodBits n = (rest & 0x1FFF) | centre | ((rest >> 13) << 14);
-        const bool yes = matchesTemplateBits(n);
+        const bool yes = matches_template_bits(n);
         accepted += yes;
-        mirrorMismatches += yes != matchesTemplateBits(mirror(n));
-        exchangeMismatches += yes != matchesTemplateBits(exchange(n));
-        ASSERT_FALSE(matchesTemplateBits(n & ~centre));
+        mirrorMismatches += yes != matches_template_bits(mirror(n));
+        exchangeMismatches += yes != matches_template_bits(exchange(n));
+        ASSERT_FALSE(matches_template_bits(n & ~centre));
     }
     if (full) {
         EXPECT_EQ(accepted, 1379581u);
@@ -107,7 +110,7 @@ TEST(Templates, WorkedNeighbourhoods) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.n);
-        EXPECT_EQ(matchesTemplateBits(c.n), c.deletable);
+        EXPECT_EQ(matches_template_bits(c.n), c.deletable);
         EXPECT_EQ(matchesBytes(c.n), c.deletable);
     }
 }
@@ -116,10 +119,10 @@ TEST(Templates, ByteFormReadsAnyNonzeroAsObjectAndNeverDeletesWithBothReferenceF
     std::mt19937 rng(3);
     for (int trial = 0; trial < 200000; ++trial) {
         const NeighborhoodBits n = rng() & ((NeighborhoodBits{1} << 27) - 1);
-        const bool expected = matchesTemplateBits(n);
+        const bool expected = matches_template_bits(n);
         ASSERT_EQ(matchesBytes(n), expected);
         ASSERT_EQ(matchesBytes(n, 100), expected);
         ASSERT_EQ(matchesBytes(n, 200), expected);
-        ASSERT_FALSE(matchesTemplateBits(n | bitsOf({12, 16})));
+        ASSERT_FALSE(matches_template_bits(n | bitsOf({12, 16})));
     }
 }

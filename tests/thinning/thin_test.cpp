@@ -11,6 +11,8 @@
 #include "thinning.hpp"
 #include "volumes.hpp"
 
+using namespace volkit;
+
 namespace {
 
 using Positions = std::vector<std::array<int, 3>>;  // 1-based (row, column, slice)
@@ -37,7 +39,7 @@ Thinned thinFast(Volume v) {
 
 Thinned thinReference(Volume v) {
     std::vector<int64_t> passes;
-    thinVolumeReference(v.bytes.data(), v.M, v.N, v.P, &passes);
+    thin_volume_reference(v.bytes.data(), v.M, v.N, v.P, &passes);
     return {std::move(v), passes};
 }
 
@@ -204,7 +206,7 @@ TEST(Thinning, FastDriverMatchesTheReferenceOnManyRandomVolumes) {
         // The list entries used for volumes of more than 2^32 voxels.
         Volume wide = input;
         std::vector<int64_t> passes;
-        thinVolumeWithWideIndices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
+        thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
         ASSERT_EQ(wide.bytes, reference.volume.bytes);
         ASSERT_EQ(passes, reference.passes);
     }
@@ -233,6 +235,7 @@ TEST(Thinning, VolumesBeyondThirtyOneBitIndices) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "scanning gigabytes of sparse mapping is too slow under the sanitizers";
 #endif
+
     Volume small(5, 6, 7);
     fillBox(small, 1, 3, 1, 4, 1, 5);
     const Thinned expected = thinFast(small);

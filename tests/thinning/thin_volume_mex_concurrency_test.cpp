@@ -10,13 +10,13 @@
 
 TEST(ThinningConcurrency, TwoModuleCallsAtOnce) {
     const std::vector<Job> work = concurrent_jobs();
-    const mexhost::Module& module = cached_module("thin_volume");
+    const volkit::Module& module = cached_module("thin_volume");
     std::vector<int> mismatches(work.size(), 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < work.size(); ++t) {
         threads.emplace_back([&, t] {
             const Volume& v = work[t].input;
-            mexhost::Array a = mexhost::Array::numeric(mxLOGICAL_CLASS, {size_t(v.M), size_t(v.N), size_t(v.P)});
+            volkit::Array a = volkit::Array::numeric(mxLOGICAL_CLASS, {size_t(v.M), size_t(v.N), size_t(v.P)});
             std::memcpy(a.data<unsigned char>(), v.bytes.data(), v.bytes.size());
             for (int round = 0; round < 10; ++round) {
                 const auto result = module.call(1, {a});

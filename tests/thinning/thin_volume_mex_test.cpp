@@ -11,7 +11,9 @@
 #include "thinning.hpp"
 #include "volumes.hpp"
 
-using mexhost::Array;
+using namespace volkit;
+
+using volkit::Array;
 
 namespace {
 
@@ -29,7 +31,7 @@ const char* const kOutputs = "This function has exactly 1 output argument - a bi
 TEST(ThinVolumeGateway, ThinsAndLeavesTheInputAlone) {
     const Volume input = blobs(15, 14, 13, 0.5, 4);
     Volume expected = input;
-    thinVolumeReference(expected.bytes.data(), expected.M, expected.N, expected.P);
+    thin_volume_reference(expected.bytes.data(), expected.M, expected.N, expected.P);
     const Array a = logicalVolume(input);
     const auto result = cached_module("thin_volume").call(1, {a});
     const auto& outputs = expect_success(result);
@@ -79,6 +81,7 @@ TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #endif
+
     // 64 MiB, passed as it is: the call's input list is made before the cap.
     // Every other row is object, so every interior object voxel is a border
     // candidate: 2^25 of them, 128 MiB of list entries.
@@ -96,7 +99,7 @@ TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
         const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (96u << 20);
         const rlimit limit{cap, cap};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        mexhost::CallResult result;
+        volkit::CallResult result;
         try {
             result = cached_module("thin_volume").call(1, inputs);
         } catch (...) {

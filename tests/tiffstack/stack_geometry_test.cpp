@@ -14,11 +14,11 @@
 #include "module_test.hpp"
 #include "tiff_fixtures.hpp"
 
-using mexhost::Array;
 using tiff_fixtures::handlesOn;
 using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
+using volkit::Array;
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include "module_test.hpp"
 #include "tiff_fixtures.hpp"
 
-using mexhost::Array;
 using tiff_fixtures::handlesOn;
 using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
+using volkit::Array;
 
 TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
     const TempDir dir;
     const std::string path = dir.stack("page.tif", Stack{4, 640, 480});
-    const size_t before = mexhost::live_allocations();
+    const size_t before = volkit::live_allocations();
     for (const Array& input : {Array::char_row(path), Array::string_object(path)}) {
         for (const int nlhs : {0, 1, 2}) {  // slot 0 is filled whatever was asked for
             const auto result = cached_module("tiff_stack_dims").call(nlhs, {input});
@@ -28,7 +28,7 @@ TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
             EXPECT_EQ(result.printed, "");
         }
     }
-    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(volkit::live_allocations(), before);
     EXPECT_EQ(handlesOn(path), 0);
 }
 

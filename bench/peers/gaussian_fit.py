@@ -2,11 +2,11 @@
 """NumPy peers of gauss3_eval / gauss3_eval_approx and accum_derivs3.
 
 What a user would write in NumPy for the same work, timed on the same sizes
-as bench/gaussian_fast_bench.cpp (10^7 samples for the evaluation, 10^6 for
+as bench/gaussian_fit_bench.cpp (10^7 samples for the evaluation, 10^6 for
 the derivative sums). NumPy's sums are pairwise, not in sample order, so they
 are a speed reference only.
 
-Usage: /usr/bin/python3 bench/peers/gaussian_fast.py [--repeats N] [--json]
+Usage: /usr/bin/python3 bench/peers/gaussian_fit.py [--repeats N] [--json]
 Prints one line per case: name, median milliseconds, samples per second
 (with --json, the rows of bench/peers/peer_output.py).
 """

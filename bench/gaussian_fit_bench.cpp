@@ -1,3 +1,4 @@
+// On the samples of a fit (within about 6 widths of the centre):
 // gauss3_eval_approx against gauss3_eval, and accum_derivs3, two ways:
 //   - the cores into warm output memory (the output is written once before
 //     timing, so no first-touch page faults are counted);
@@ -25,6 +26,8 @@
 #include "gauss3_approx.hpp"
 #include "mexhost.hpp"
 
+using namespace volkit;
+
 namespace {
 
 constexpr int64_t kEvalSamples = 10000000;
@@ -33,12 +36,12 @@ constexpr int64_t kDerivSamples = 1000000;
 
 // Columns of uniform values in [lo, hi), as host arrays (the kernels read
 // their data in place, so the same arrays serve both ways of timing).
-std::vector<mexhost::Array> columns(int count, int64_t m, double lo, double hi, uint64_t seed) {
+std::vector<volkit::Array> columns(int count, int64_t m, double lo, double hi, uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> value(lo, hi);
-    std::vector<mexhost::Array> out;
+    std::vector<volkit::Array> out;
     for (int k = 0; k < count; ++k) {
-        mexhost::Array column = mexhost::Array::matrix(static_cast<size_t>(m), 1);
+        volkit::Array column = volkit::Array::matrix(static_cast<size_t>(m), 1);
         double* data = column.data<double>();
         for (int64_t i = 0; i < m; ++i) data[i] = value(rng);
         out.push_back(std::move(column));
@@ -48,13 +51,13 @@ std::vector<mexhost::Array> columns(int count, int64_t m, double lo, double hi, 
 
 // Samples within about 6 widths of the centre, the working range of a fit.
 struct EvalInputs {
-    std::vector<mexhost::Array> xyz = columns(3, kEvalSamples, -6, 6, 1);
-    mexhost::Array c = mexhost::Array::row({0.5, -0.25, 1.0});
-    mexhost::Array sxy = mexhost::Array::scalar(1.5);
-    mexhost::Array sz = mexhost::Array::scalar(3.0);
+    std::vector<volkit::Array> xyz = columns(3, kEvalSamples, -6, 6, 1);
+    volkit::Array c = volkit::Array::row({0.5, -0.25, 1.0});
+    volkit::Array sxy = volkit::Array::scalar(1.5);
+    volkit::Array sz = volkit::Array::scalar(3.0);
     std::vector<double> out = std::vector<double>(kEvalSamples, 0.0);
 
-    std::vector<mexhost::Array> arguments() const { return {xyz[0], xyz[1], xyz[2], c, sxy, sz}; }
+    std::vector<volkit::Array> arguments() const { return {xyz[0], xyz[1], xyz[2], c, sxy, sz}; }
 };
 
 EvalInputs& eval_inputs() {
@@ -62,9 +65,9 @@ EvalInputs& eval_inputs() {
     return inputs;
 }
 
-const mexhost::Module& module(const char* name) {
-    static std::deque<mexhost::Module> loaded;
-    for (const mexhost::Module& m : loaded) {
+const volkit::Module& module(const char* name) {
+    static std::deque<volkit::Module> loaded;
+    for (const volkit::Module& m : loaded) {
         if (m.path().find(std::string("/") + name + ".") != std::string::npos) return m;
     }
     loaded.emplace_back(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
@@ -125,11 +128,11 @@ void BM_Approx_kernel_path(benchmark::State& state) {
     run_eval_kernel(state, [path](auto... arguments) { gauss3_eval_approx_rows_on(path, arguments...); });
 }
 
-void run_module(benchmark::State& state, const char* name, const std::vector<mexhost::Array>& arguments, int nlhs,
+void run_module(benchmark::State& state, const char* name, const std::vector<volkit::Array>& arguments, int nlhs,
                 int64_t samples) {
-    const mexhost::Module& m = module(name);
+    const volkit::Module& m = module(name);
     for (auto _ : state) {
-        mexhost::CallResult result = m.call(nlhs, arguments);
+        volkit::CallResult result = m.call(nlhs, arguments);
         if (result.failed) state.SkipWithError(result.message.c_str());
         benchmark::DoNotOptimize(result.outputs.data());
     }
@@ -145,9 +148,9 @@ void BM_Approx_module(benchmark::State& state) {
 }
 
 struct DerivInputs {
-    std::vector<mexhost::Array> uvwab = columns(5, kDerivSamples, -1, 1, 2);
-    mexhost::Array sxy = mexhost::Array::scalar(1.5);
-    mexhost::Array sz = mexhost::Array::scalar(3.0);
+    std::vector<volkit::Array> uvwab = columns(5, kDerivSamples, -1, 1, 2);
+    volkit::Array sxy = volkit::Array::scalar(1.5);
+    volkit::Array sz = volkit::Array::scalar(3.0);
 };
 
 DerivInputs& deriv_inputs() {

@@ -1,0 +1,191 @@
+"""What the benchmark report shows: its rows, the speed targets and the notes.
+
+A row names a toolkit figure and its peers as (source, key): the source is a
+step of report_runner.py, the key a Google Benchmark name or a peer's
+(case, size). A key that a complete run does not produce stops the report,
+so a benchmark renamed on one side cannot turn into an empty row.
+"""
+
+
+class Line:
+    def __init__(self, function, size, what, toolkit, peers):
+        self.function, self.size, self.what, self.toolkit, self.peers = function, size, what, toolkit, peers
+
+
+def table_lines():
+    L = []
+    gb, np_g = "gaussian", "py_gaussian"
+    numpy64 = ("NumPy np.exp, float64", (np_g, ("numpy_gauss3_eval", "10000000")))
+    numpy32 = ("NumPy np.exp, float32", (np_g, ("numpy_gauss3_eval_float32", "10000000")))
+    for n, label in ((1024, "1,024"), (1048576, "1,048,576"), (10000000, "10^7")):
+        L.append(Line("gauss3_eval", label, "core, warm output", (gb, f"BM_gauss3_eval_rows/{n}"),
+                      [("plain libm exp loop (C++)", (gb, f"BM_plain_exp_loop/{n}"))]))
+    L.append(Line("gauss3_eval", "10^7", "core, warm output (fit range)", (gb, "BM_Exact_kernel"), [numpy64]))
+    L.append(Line("gauss3_eval", "10^7", "end to end (embedded host)", (gb, "BM_Exact_module"), [numpy64]))
+    L.append(Line("gauss3_eval_approx", "10^7", "core, warm output", (gb, "BM_Approx_kernel"),
+                  [("gauss3_eval core", (gb, "BM_Exact_kernel")), numpy64, numpy32,
+                   ("streaming read+write of the same bytes, 1 thread", (gb, "BM_stream_bandwidth"))]))
+    L.append(Line("gauss3_eval_approx", "16,384", "core, cached", (gb, "BM_Approx_kernel_cached"),
+                  [("gauss3_eval core, cached", (gb, "BM_Exact_kernel_cached"))]))
+    for path, isa in enumerate(("SSE2", "AVX2", "AVX-512")):
+        L.append(Line("gauss3_eval_approx", "10^7", f"core, {isa} path forced", (gb, f"BM_Approx_kernel_path/{path}"),
+                      [("gauss3_eval core", (gb, "BM_Exact_kernel"))]))
+    L.append(Line("gauss3_eval_approx", "10^7", "end to end (embedded host)", (gb, "BM_Approx_module"),
+                  [("gauss3_eval end to end", (gb, "BM_Exact_module")), numpy64, numpy32]))
+    numpy_d = ("NumPy (stack, matmul)", (np_g, ("numpy_accum_derivs3", "1000000")))
+    L.append(Line("accum_derivs3", "10^6", "core", (gb, "BM_Derivs_kernel"), [numpy_d]))
+    L.append(Line("accum_derivs3", "10^6", "end to end (embedded host)", (gb, "BM_Derivs_module"), [numpy_d]))
+
+    nb, np_n = "normality", "py_normality"
+    for n, label in ((1000000, "10^6"), (10000000, "10^7")):
+        stat = ("NumPy statistic (same formula)", (np_n, ("numpy_statistic", str(n))))
+        anderson = ("SciPy stats.anderson (sorts, estimates)", (np_n, ("scipy.stats.anderson", str(n))))
+        L.append(Line("normality_check", label, "statistic, presorted", (nb, f"BM_adtest_statistic/{n}"), [stat]))
+        L.append(Line("normality_check", label, "whole test, presorted", (nb, f"BM_adtest_sorted_data/{n}"),
+                      [stat, anderson]))
+        L.append(Line("normality_check", label, "adtest, sorts a copy", (nb, f"BM_adtest_unsorted/{n}"),
+                      [anderson]))
+
+    tb, np_t = "tiffstack", "py_tiffstack"
+    for pages in (100, 10000, 70000):
+        label = f"{pages:,} pages"
+        tifffile = ("tifffile len(pages)", (np_t, ("tifffile_len_pages", str(pages))))
+        count_mapped = ("libtiff TIFFNumberOfDirectories, mapped",
+                        (tb, f"BM_TIFFNumberOfDirectories/pages:{pages}/mapped:1"))
+        count_read = ("libtiff TIFFNumberOfDirectories, unmapped",
+                      (tb, f"BM_TIFFNumberOfDirectories/pages:{pages}/mapped:0"))
+        L.append(Line("tiff_stack_dims", label, "count, mapped (as the module)",
+                      (tb, f"BM_countStackSlices/pages:{pages}/mapped:1"), [count_mapped, tifffile]))
+        L.append(Line("tiff_stack_dims", label, "count, unmapped (block reads)",
+                      (tb, f"BM_countStackSlices/pages:{pages}/mapped:0"), [count_read]))
+        L.append(Line("tiff_stack_dims", label, "whole probe: open, tags, count",
+                      (tb, f"BM_readStackGeometry/pages:{pages}/mapped:1"), [tifffile, count_mapped]))
+
+    for volume, label in (("ball", "ball 100^3"), ("tubes", "tubes 256x256x128"), ("blobs", "blobs 192^3")):
+        L.append(Line("thin_volume", label, "fast driver", ("thinning", f"thin_fast/{volume}"),
+                      [("straightforward driver (C++)", ("thinning_reference", f"thin_reference/{volume}")),
+                       ("scikit-image skeletonize_3d", ("py_thinning", ("skeletonize_3d", volume)))]))
+
+    for m, n in ((2000, 100), (2000, 500), (500, 1500)):
+        size = f"{m}x{n}"
+        blas = [(f"NumPy/BLAS {what}, {t} thread{'s' if t > 1 else ''}", (f"py_pair_blocks3_{t}", (case, size)))
+                for what, case in (("X'X alone", "numpy_XtX_only"), ("whole formulation", "numpy_blas"))
+                for t in (1, 2)]
+        L.append(Line("pair_blocks3", f"M={m}, N={n}", "core, warm output",
+                      ("pair_blocks3", f"BM_pair_blocks3_fill/M:{m}/N:{n}"), blas))
+        L.append(Line("pair_blocks3", f"M={m}, N={n}", "end to end (embedded host)",
+                      ("pair_blocks3", f"BM_pair_blocks3_module/M:{m}/N:{n}"), blas[2:]))
+
+    octaves = (("octave", ""), ("octave_huge", ", huge pages"))
+    for ctype, dtype, octave_class in (("double", "float64", "double"), ("float", "float32", "single")):
+        label = f"10^8 {octave_class}s"
+        size = f"100000000 {octave_class}"
+        numpy = ("NumPy np.where(np.isnan(x), v, x)", ("py_nanfill", ("numpy_where_isnan", f"100000000 {dtype}")))
+        octave = [(f"Octave Y(isnan(Y)) = v{pages}", (source, ("octave_isnan_assign", size)))
+                  for source, pages in octaves]
+        L.append(Line("fill_nan", label, "core, warm output, 2 threads", ("nanfill", f"BM_fillNaN<{ctype}>"),
+                      [("memcpy, 2 threads", ("nanfill", f"BM_memcpy_two_threads<{ctype}>")), numpy, *octave]))
+        L.append(Line("fill_nan", label, "end to end (embedded host)", ("nanfill", f"BM_fill_nan_embedded<{ctype}>"),
+                      [numpy, *octave]))
+        for (source, pages), peer in zip(octaves, octave):
+            L.append(Line("fill_nan", label, f"end to end (from Octave{pages})", (source, ("octave_fill_nan", size)),
+                          [peer]))
+
+    for m, n in ((5000, 5000), (20000, 2000)):
+        size = f"{m}x{n}"
+        numpy = ("NumPy broadcasting", ("py_offsets", ("numpy_broadcasting", size)))
+        octave = [(f"Octave implicit expansion{pages}", (source, ("octave_implicit_expansion", size)))
+                  for source, pages in octaves]
+        L.append(Line("pairwise_offsets", f"m={m}, n={n}", "core, warm output",
+                      ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
+                      [("memset of the outputs, 1 thread", ("offsets", f"BM_write_memset/{m}/{n}")),
+                       ("streaming stores, 1 thread", ("offsets", f"BM_write_streaming/{m}/{n}")), numpy, *octave]))
+        L.append(Line("pairwise_offsets", f"m={m}, n={n}", "end to end (embedded host)",
+                      ("offsets", f"BM_pairwise_offsets_embedded/{m}/{n}"), [numpy, *octave]))
+        for (source, pages), peer in zip(octaves, octave):
+            L.append(Line("pairwise_offsets", f"m={m}, n={n}", f"end to end (from Octave{pages})",
+                          (source, ("octave_pairwise_offsets", size)), [peer]))
+    return L
+
+
+# Speed targets of the function issues: toolkit / reference <= bound; a list
+# of references means the fastest of them.
+TARGETS = [
+    *[(f"thin_volume fast driver no slower than skeletonize_3d ({v})", ("thinning", f"thin_fast/{v}"),
+       [("py_thinning", ("skeletonize_3d", v))], 1.0) for v in ("ball", "tubes", "blobs")],
+    *[(f"normality_check statistic at least 1.5x faster than the NumPy statistic (n = {n})", ("normality",
+       f"BM_adtest_statistic/{n}"), [("py_normality", ("numpy_statistic", str(n)))], 1 / 1.5)
+      for n in (1000000, 10000000)],
+    *[(f"adtest (sorts a copy) at least 2x faster than scipy.stats.anderson (n = {n})", ("normality",
+       f"BM_adtest_unsorted/{n}"), [("py_normality", ("scipy.stats.anderson", str(n)))], 0.5)
+      for n in (1000000, 10000000)],
+    *[(f"tiff_stack_dims count no slower than TIFFNumberOfDirectories ({p:,} pages, {m})",
+       ("tiffstack", f"BM_countStackSlices/pages:{p}/mapped:{k}"),
+       [("tiffstack", f"BM_TIFFNumberOfDirectories/pages:{p}/mapped:{k}")], 1.0)
+      for k, m in ((1, "mapped"), (0, "unmapped")) for p in (100, 10000, 70000)],
+    ("gauss3_eval_approx at least 4x faster than gauss3_eval (10^7, core)", ("gaussian", "BM_Approx_kernel"),
+     [("gaussian", "BM_Exact_kernel")], 0.25),
+    ("gauss3_eval_approx at least 4x faster than gauss3_eval (10^7, end to end)", ("gaussian", "BM_Approx_module"),
+     [("gaussian", "BM_Exact_module")], 0.25),
+    ("gauss3_eval_approx at least 4x faster than gauss3_eval (16,384, cached)", ("gaussian", "BM_Approx_kernel_cached"),
+     [("gaussian", "BM_Exact_kernel_cached")], 0.25),
+    ("gauss3_eval_approx at least 85 % of the streaming read+write bandwidth (10^7, core)",
+     ("gaussian", "BM_Approx_kernel"), [("gaussian", "BM_stream_bandwidth")], 1 / 0.85),
+    ("pair_blocks3 within 3x of single-threaded BLAS (M = 2000, N = 500, core vs whole formulation)",
+     ("pair_blocks3", "BM_pair_blocks3_fill/M:2000/N:500"), [("py_pair_blocks3_1", ("numpy_blas", "2000x500"))], 3.0),
+    *[(f"fill_nan at least 85 % of the two-thread memcpy throughput ({c})", ("nanfill", f"BM_fillNaN<{c}>"),
+       [("nanfill", f"BM_memcpy_two_threads<{c}>")], 1 / 0.85) for c in ("double", "float")],
+    # Ahead of NumPy: end to end in the embedded host; ahead of Octave: both called from Octave.
+    *[(f"fill_nan ahead of NumPy ({c}, end to end)", ("nanfill", f"BM_fill_nan_embedded<{c}>"),
+       [("py_nanfill", ("numpy_where_isnan", f"100000000 {d}"))], 1.0)
+      for c, d in (("double", "float64"), ("float", "float32"))],
+    *[(f"fill_nan ahead of Octave's Y(isnan(Y)) = v ({o}, from Octave{pages})",
+       (source, ("octave_fill_nan", f"100000000 {o}")), [(source, ("octave_isnan_assign", f"100000000 {o}"))], 1.0)
+      for o in ("double", "single") for source, pages in (("octave", ""), ("octave_huge", ", huge pages"))],
+    *[(f"pairwise_offsets ahead of NumPy ({m}x{n}, end to end)", ("offsets", f"BM_pairwise_offsets_embedded/{m}/{n}"),
+       [("py_offsets", ("numpy_broadcasting", f"{m}x{n}"))], 1.0) for m, n in ((5000, 5000), (20000, 2000))],
+    *[(f"pairwise_offsets ahead of Octave's implicit expansion ({m}x{n}, from Octave{pages})",
+       (source, ("octave_pairwise_offsets", f"{m}x{n}")), [(source, ("octave_implicit_expansion", f"{m}x{n}"))], 1.0)
+      for m, n in ((5000, 5000), (20000, 2000)) for source, pages in (("octave", ""), ("octave_huge", ", huge pages"))],
+    *[(f"pairwise_offsets at least 85 % of the write bandwidth ({m}x{n}, core vs the faster of memset and "
+       "streaming stores)", ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
+       [("offsets", f"BM_write_memset/{m}/{n}"), ("offsets", f"BM_write_streaming/{m}/{n}")], 1 / 0.85)
+      for m, n in ((5000, 5000), (20000, 2000))],
+]
+
+
+NOTES = [
+    "gauss3_eval_approx: at 10^7 samples it streams 320 MB (three columns in, one out) and is bound by memory; "
+    "the bandwidth reference reads the same three columns and writes one with non-temporal stores. The 16,384 "
+    "samples of the *cached* rows stay in the caches.",
+    "gauss3_eval: the plain `exp` loop gets its exponent arguments precomputed, so it times `exp` alone; "
+    "the *fit range* rows (samples within about 6 widths) come from `gaussian_fit_bench.cpp`, the others "
+    "(uniform in −4..4) from `gaussian_bench.cpp`.",
+    "accum_derivs3 and pair_blocks3: NumPy and BLAS sum pairwise or blocked, with fused multiply-adds, so their "
+    "results differ in the last bits; only their times compare. pair_blocks3 runs on one thread (threads are "
+    "used only by fill_nan); the two-thread BLAS figures are for reference.",
+    "normality_check: `scipy.stats.anderson` sorts the sample and estimates mean and deviation itself; its fair "
+    "toolkit counterpart is *adtest, sorts a copy*.",
+    "tiff_stack_dims: directory indices are 16-bit, so the probe stops counting at 65,536 directories; "
+    "on the 70,000-page file libtiff and tifffile walk all 70,000.",
+    "fill_nan: the core uses the OpenMP runtime's default thread count (2 here); NumPy and Octave use one thread.",
+    "fill_nan and pairwise_offsets *from Octave*: Octave copies a MEX function's result into an array of its "
+    "own, and its arrays live in 4 KiB pages whose first touch costs more than the work; *huge pages* rows run "
+    "Octave with `GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, as the modules' help advises.",
+]
+
+
+SOURCE_LABELS = {
+    "gaussian": "bench_gaussian", "py_gaussian": "NumPy (bench/peers/gaussian_fit.py)",
+    "normality": "bench_normality", "py_normality": "NumPy and SciPy (bench/peers/normality.py)",
+    "tiffstack": "bench_tiffstack", "py_tiffstack": "tifffile (bench/peers/tiffstack.py)",
+    "thinning": "bench_thinning, fast driver", "thinning_reference": "bench_thinning, straightforward driver",
+    "thinning_memory": "bench_thinning, peak memory of a thin_volume call",
+    "py_thinning": "scikit-image (bench/peers/thinning.py)",
+    "pair_blocks3": "bench_pair_blocks3", "py_pair_blocks3_1": "NumPy/BLAS, 1 thread (bench/peers/pair_blocks3.py)",
+    "py_pair_blocks3_2": "NumPy/BLAS, 2 threads (bench/peers/pair_blocks3.py)",
+    "offsets": "bench_offsets", "py_offsets": "NumPy (bench/peers/offsets.py)",
+    "nanfill": "bench_nanfill", "py_nanfill": "NumPy (bench/peers/nanfill.py)",
+    "octave": "Octave built-ins and the modules from Octave (bench/peers/offsets_nanfill.m)",
+    "octave_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
+}

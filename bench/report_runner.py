@@ -1,0 +1,240 @@
+"""Running the benchmarks and their peers for bench/report.py.
+
+Each run fills one named source: a dict from a key (a Google Benchmark name,
+or a peer's (case, size)) to median seconds, or the reason it has none. The
+steps run one subsystem after the other, each subsystem's benchmark right
+before its peers, so both see the same machine.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PYTHON = "/usr/bin/python3"  # Debian's, where the peers' packages live
+DEBIAN_PACKAGE = {"numpy": "python3-numpy", "scipy": "python3-scipy", "skimage": "python3-skimage",
+                  "tifffile": "python3-tifffile"}
+
+
+class UnknownKey(Exception):
+    """A row names a figure that a complete run did not produce: a benchmark or
+    peer case renamed on one side only."""
+
+
+class Source:
+    def __init__(self, values=None, reason=None, errors=None, failure=None):
+        self.values = values or {}
+        self.reason = reason  # no figures at all, and why
+        self.errors = errors or {}  # per key: the benchmark's own error
+        self.failure = failure  # the run ended badly after some figures
+        self.counters = {}  # per key: the user counters of a Google Benchmark figure
+
+    def lookup(self, key):
+        """(seconds, None), (None, why there is no figure), or UnknownKey."""
+        if key in self.values:
+            return self.values[key], None
+        if self.reason:
+            return None, self.reason
+        if key in self.errors:
+            return None, "failed: " + self.errors[key]
+        if self.failure:
+            return None, self.failure
+        raise UnknownKey(key)
+
+
+class Runner:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.bench_dir = os.path.join(self.build, "bench")
+        self.inputs = os.path.join(self.build, "bench-inputs")
+        self.raw = os.path.join(self.build, "bench-report")
+        os.makedirs(self.inputs, exist_ok=True)
+        os.makedirs(self.raw, exist_ok=True)
+        self.sources = {}
+        self.importable = {}
+        self.peer_info = {}
+
+    def log(self, text):
+        print(text, file=sys.stderr, flush=True)
+
+    def save_raw(self, name, text):
+        with open(os.path.join(self.raw, name.replace("/", "_") + ".txt"), "w") as f:
+            f.write(text)
+
+    def run(self, name, command, env=None, timeout=1200):
+        """Runs a command, logs its duration, keeps its output; (stdout, failure reason)."""
+        start = time.monotonic()
+        self.log(f"== {name}: {' '.join(command)}")
+        try:
+            done = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, timeout=timeout,
+                                  env={**os.environ, **(env or {})})
+        except (OSError, subprocess.TimeoutExpired) as error:
+            self.log(f"   failed: {error}")
+            return "", f"failed: {error}"
+        self.save_raw(name, done.stdout + "\n--- stderr\n" + done.stderr)
+        self.log(f"   {time.monotonic() - start:.1f} s")
+        if done.returncode != 0:
+            lines = [line for line in done.stderr.splitlines() if line.strip()]
+            return done.stdout, f"failed (exit {done.returncode}): {lines[-1] if lines else ''}"
+        return done.stdout, None
+
+    # Google Benchmark executables -------------------------------------------
+
+    def gbench(self, name, exe, filter_, extra=(), repetitions=None):
+        repetitions = repetitions or self.args.repetitions
+        path = os.path.join(self.bench_dir, exe)
+        if not os.path.exists(path):
+            self.sources[name] = Source(reason=f"failed: {exe} not built")
+            return
+        command = [path, f"--benchmark_filter={filter_}", f"--benchmark_repetitions={repetitions}",
+                   "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
+                   f"--benchmark_min_time={self.args.min_time}", *extra]
+        out, failure = self.run(name, command)
+        source = Source()
+        try:
+            benchmarks = json.loads(out)["benchmarks"]
+        except (ValueError, KeyError):
+            self.sources[name] = Source(reason=failure or "failed: no JSON output")
+            return
+        for b in benchmarks:
+            key = plain_run_name(b["run_name"])
+            if b.get("error_occurred"):
+                source.errors[key] = b.get("error_message", "error")
+                continue
+            wanted = b.get("aggregate_name") == "median" if repetitions > 1 else b.get("run_type") == "iteration"
+            if wanted:
+                scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+                source.values[key] = b["real_time"] * scale
+                source.counters[key] = {k: v for k, v in b.items() if isinstance(v, (int, float))}
+        if failure and not source.values:
+            source.reason = failure
+        else:
+            source.failure = failure
+        self.sources[name] = source
+
+    # Peers ------------------------------------------------------------------
+
+    def missing_modules(self, modules):
+        missing = []
+        for module in modules:
+            if module not in self.importable:
+                self.importable[module] = os.path.exists(PYTHON) and subprocess.run(
+                    [PYTHON, "-c", f"import {module}"], capture_output=True).returncode == 0
+            if not self.importable[module]:
+                missing.append(DEBIAN_PACKAGE.get(module, module))
+        return missing
+
+    def read_peer_json(self, name, out, failure):
+        for line in reversed(out.splitlines()):
+            if line.startswith("{"):
+                try:
+                    document = json.loads(line)
+                    rows = document["rows"]
+                except (ValueError, KeyError):
+                    continue
+                self.peer_info[name] = document.get("info", {})
+                return Source(values={(r["case"], r["size"]): r["median_s"] for r in rows}, failure=failure)
+        return Source(reason=failure or "failed: no JSON output")
+
+    def python_peer(self, name, script, arguments, modules, env=None):
+        if not os.path.exists(PYTHON):
+            self.sources[name] = Source(reason=f"missing: {PYTHON} (Debian python3)")
+            return
+        missing = self.missing_modules(modules)
+        if missing:
+            self.sources[name] = Source(reason="missing: " + ", ".join(missing) + " not installed")
+            self.log(f"== {name}: missing {', '.join(missing)}")
+            return
+        out, failure = self.run(name, [PYTHON, os.path.join(ROOT, "bench", "peers", script), "--json",
+                                       *map(str, arguments)], env=env)
+        self.sources[name] = self.read_peer_json(name, out, failure)
+
+    def octave_peer(self, name, function, arguments, env=None):
+        octave = shutil.which("octave-cli")
+        if not octave:
+            self.sources[name] = Source(reason="missing: octave-cli not found (Debian octave)")
+            self.log(f"== {name}: missing octave-cli")
+            return
+        quoted = ", ".join("'%s'" % a if isinstance(a, str) else str(a) for a in arguments)
+        out, failure = self.run(name, [octave, "-q", "--no-history", "--no-gui", "--eval",
+                                       f"addpath('{ROOT}/bench/peers'); {function}({quoted})"], env=env)
+        self.sources[name] = self.read_peer_json(name, out, failure)
+
+def plain_run_name(run_name):
+    """A benchmark's name without the settings Google Benchmark appends."""
+    return "/".join(part for part in run_name.split("/")
+                    if part != "real_time" and not re.match(r"(iterations|min_time|repeats|threads):", part))
+
+
+# What runs, subsystem by subsystem.
+
+def run_gaussian(r):
+    r.gbench("gaussian", "bench_gaussian", ".")
+    r.python_peer("py_gaussian", "gaussian_fit.py", ["--repeats", r.args.repeats], ["numpy"])
+
+
+def run_normality(r):
+    r.gbench("normality", "bench_normality", ".")
+    r.python_peer("py_normality", "normality.py", ["--repeats", r.args.repeats], ["numpy", "scipy"])
+
+
+def run_tiffstack(r):
+    stacks = os.path.join(r.inputs, "stacks")
+    _, failure = r.run("tiffstack_fixture", [os.path.join(r.bench_dir, "tiffstack_fixture"), stacks])
+    if failure:
+        r.sources["tiffstack"] = r.sources["py_tiffstack"] = Source(reason=f"failed: no stacks ({failure})")
+        return
+    # The TIFFSetDirectory searches are left out: seconds per call unmapped.
+    r.gbench("tiffstack", "bench_tiffstack", "^BM_(countStackSlices|readStackGeometry|TIFFNumberOfDirectories)/",
+             [f"--stacks={stacks}"])
+    r.python_peer("py_tiffstack", "tiffstack.py", [stacks, max(r.args.repeats, 5)], ["tifffile"])
+
+
+def run_thinning(r):
+    volumes = os.path.join(r.inputs, "thinning_volumes")
+    missing = r.missing_modules(["numpy", "scipy"])
+    if missing:
+        reason = "failed: no volumes (" + ", ".join(missing) + " not installed)"
+        for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
+            r.sources[name] = Source(reason=reason)
+        return
+    _, failure = r.run("thinning_volumes", [PYTHON, os.path.join(ROOT, "bench", "thinning_volumes.py"), volumes])
+    if failure:
+        for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
+            r.sources[name] = Source(reason=failure)
+        return
+    r.gbench("thinning", "bench_thinning", "^thin_fast/", [f"--volumes={volumes}"])
+    # The straightforward driver takes seconds per volume: three runs.
+    r.gbench("thinning_reference", "bench_thinning", "^thin_reference/", [f"--volumes={volumes}"],
+             repetitions=min(3, r.args.repetitions))
+    # Peak memory does not vary between runs: one call of several seconds.
+    r.gbench("thinning_memory", "bench_thinning", "^thin_volume_memory/", [f"--volumes={volumes}"], repetitions=1)
+    r.python_peer("py_thinning", "thinning.py", ["--volumes", volumes, "--repeats", r.args.repeats],
+                  ["numpy", "scipy", "skimage"])
+
+
+def run_pair_blocks3(r):
+    r.gbench("pair_blocks3", "bench_pair_blocks3",
+             "^BM_pair_blocks3_(fill|module)/M:(2000/N:100|2000/N:500|500/N:1500)$")
+    for threads in (1, 2):
+        r.python_peer(f"py_pair_blocks3_{threads}", "pair_blocks3.py", ["--repeats", r.args.repeats], ["numpy"],
+                      env={"OPENBLAS_NUM_THREADS": str(threads), "OMP_NUM_THREADS": str(threads)})
+
+
+def run_offsets_nanfill(r):
+    r.gbench("offsets", "bench_offsets", ".")
+    r.python_peer("py_offsets", "offsets.py", ["--repeats", r.args.repeats], ["numpy"])
+    r.gbench("nanfill", "bench_nanfill", ".")
+    r.python_peer("py_nanfill", "nanfill.py", ["--repeats", r.args.repeats], ["numpy"])
+    arguments = [os.path.join(r.build, "octave"), r.args.repeats, "json"]
+    r.octave_peer("octave", "offsets_nanfill", arguments)
+    # As the modules' help advises for large arrays: glibc's malloc on transparent huge pages.
+    r.octave_peer("octave_huge", "offsets_nanfill", arguments, env={"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"})
+
+
+STEPS = {"gaussian": run_gaussian, "normality": run_normality, "tiffstack": run_tiffstack,
+         "thinning": run_thinning, "pair_blocks3": run_pair_blocks3, "offsets_nanfill": run_offsets_nanfill}
