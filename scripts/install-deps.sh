@@ -7,7 +7,9 @@ set -euo pipefail
 
 # libomp-dev: LLVM's OpenMP runtime and its Archer tool (the distribution's
 # default LLVM version), for the ThreadSanitizer build.
-packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev)
+# clang and libclang-rt-14-dev: the fuzzers (libFuzzer and the sanitizer runtimes).
+packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev
+          clang libclang-rt-14-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(python3 python3-numpy python3-scipy python3-skimage python3-tifffile hyperfine)
 fi

@@ -3,14 +3,17 @@
 #   1. the release build: C++ tests (GoogleTest under CTest), module export
 #      checks, and the Octave suite against the modules build_mex.m built;
 #   2. the same C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the concurrency tests under ThreadSanitizer.
+#   3. the concurrency tests under ThreadSanitizer;
+#   4. the fuzzers (clang, AddressSanitizer and UndefinedBehaviorSanitizer):
+#      every seed and regression input once, then each fuzzer for
+#      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs.
 # Fails on the first failing step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-for preset in release asan tsan; do
+for preset in release asan tsan fuzz; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" > /dev/null
   cmake --build --preset "$preset" -j "$jobs" > "build/$preset.build.log" 2>&1 ||

@@ -19,6 +19,8 @@ TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
         {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},
         {{2, 3, 1}, {2, 3}, 6},    {{2, 3, 4, 1, 1}, {2, 3, 4}, 24},
         {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        // Empty however long the other dimensions are, though their product overflows.
+        {{0, size_t{1} << 40, size_t{1} << 40}, {0, size_t{1} << 40, size_t{1} << 40}, 0},
     };
     for (const Case& c : cases) {
         const Array array = Array::numeric(mxSINGLE_CLASS, c.requested);

@@ -1,7 +1,11 @@
-// What the stack tests add to the shared TIFF files: handle counting and a
-// scoped HOME.
+// What the stack tests add to the shared TIFF files: handle counting, a
+// scoped HOME and stand-in host message handlers.
 #pragma once
 
+#include <tiffio.h>
+
+#include <atomic>
+#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,24 +29,77 @@ inline int handlesOn(const std::string& path) {
     return count;
 }
 
-// Sets HOME for one test and puts the old value back.
-class ScopedHome {
+// Sets an environment variable (HOME, say) for one test and puts the old
+// value back.
+class ScopedVariable {
 public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) saved_ = old, had_ = true;
-        setenv("HOME", home.c_str(), 1);
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
     }
-    ~ScopedHome() {
+    ~ScopedVariable() {
         if (had_) {
-            setenv("HOME", saved_.c_str(), 1);
+            setenv(name_, saved_.c_str(), 1);
         } else {
-            unsetenv("HOME");
+            unsetenv(name_);
         }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+struct ScopedHome : ScopedVariable {
+    explicit ScopedHome(const std::string& home) : ScopedVariable("HOME", home) {}
+};
+
+// libtiff message handlers that stand for a host library's own, installed
+// process-wide for the owner's lifetime: they count the messages that reach
+// them. restore() puts the handlers they replaced back and tells whether
+// these were still in place, all four of them.
+class HostHandlers {
+public:
+    HostHandlers()
+        : warning_(TIFFSetWarningHandler(count)),
+          error_(TIFFSetErrorHandler(count)),
+          warningExt_(TIFFSetWarningHandlerExt(countExt)),
+          errorExt_(TIFFSetErrorHandlerExt(countExt)) {
+        seen() = 0;
+    }
+    ~HostHandlers() {
+        if (!restored_) restore();
+    }
+    HostHandlers(const HostHandlers&) = delete;
+    HostHandlers& operator=(const HostHandlers&) = delete;
+
+    int messages() const { return seen(); }
+
+    bool restore() {
+        restored_ = true;
+        const bool errorExt = TIFFSetErrorHandlerExt(errorExt_) == countExt;
+        const bool warningExt = TIFFSetWarningHandlerExt(warningExt_) == countExt;
+        const bool error = TIFFSetErrorHandler(error_) == count;
+        const bool warning = TIFFSetWarningHandler(warning_) == count;
+        return errorExt && warningExt && error && warning;
     }
 
 private:
-    std::string saved_;
-    bool had_ = false;
+    static std::atomic<int>& seen() {
+        static std::atomic<int> messages{0};
+        return messages;
+    }
+    static void count(const char*, const char*, va_list) { ++seen(); }
+    static void countExt(thandle_t, const char*, const char*, va_list) { ++seen(); }
+
+    TIFFErrorHandler warning_;
+    TIFFErrorHandler error_;
+    TIFFErrorHandlerExt warningExt_;
+    TIFFErrorHandlerExt errorExt_;
+    bool restored_ = false;
 };
 
 }  // namespace tiff_fixtures

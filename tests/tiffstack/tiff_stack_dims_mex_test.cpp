@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ TEST(TiffStackDimsGateway, InputErrors) {
     const std::string readable = home.stack("stack.tif", Stack{2});
     const std::string missing = home.file("missing.tif");
     const std::string marker = home.file("marker");
+    // A FIFO without a writer would block an open for ever; a file of text
+    // makes libtiff fail after the descriptor was handed over.
+    const std::string fifo = home.file("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notTiff = home.file("text.tif");
+    std::ofstream(notTiff) << "not a TIFF file\n";
     const Array readableText = Array::char_row(readable);
     const char* count = "Function only accepts one input argument";
     const char* type = "The first argument must be a string";
@@ -62,14 +70,24 @@ TEST(TiffStackDimsGateway, InputErrors) {
             {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
             {1, {Array::char_row(missing)}, id, "File \"" + missing + "\" cannot be opened"},
             {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif") + "\" cannot be opened"},
+            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
+            {1, {Array::char_row(fifo)}, id, "File \"" + fifo + "\" cannot be opened"},
+            {1, {Array::char_row(home.path())}, id, "File \"" + home.path() + "\" cannot be opened"},
+            {1, {Array::char_row("/dev/null")}, id, "File \"/dev/null\" cannot be opened"},
+            {1, {Array::char_row(notTiff)}, id, "File \"" + notTiff + "\" cannot be opened"},
+            {1,
+             {Array::char_row("~/${X?}")},
+             id,
+             "Path \"~/${X?}\" cannot be expanded: only plain variable references $NAME and ${NAME} are allowed"},
             {1, {Array::char_row("")}, id, "File \"\" cannot be opened"},
             {1,
              {Array::char_row("~/$(touch " + marker + ")")},
              id,
-             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command substitution is not allowed"},
+             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command and arithmetic forms $(...) are not "
+             "allowed"},
         });
     // A handle left open by any failed call would still be open here.
     EXPECT_EQ(handlesOn(readable), 0);
+    EXPECT_EQ(handlesOn(notTiff), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
