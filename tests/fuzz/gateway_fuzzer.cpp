@@ -158,7 +158,8 @@ Array consume_numeric(FuzzedDataProvider& fuzz) {
     const std::vector<size_t> dims = consume_dims(fuzz);
     Array array(mxCreateNumericArray_730(dims.size(), dims.data(), class_id, complex ? mxCOMPLEX : mxREAL));
     const size_t count = array.numel();
-    for (void* part : {mxGetData(array.get()), mxGetImagData(array.get())}) {
+    // The real part only: the host's API declares no access to the imaginary part.
+    for (void* part : {mxGetData(array.get())}) {
         if (part == nullptr || count == 0) continue;
         if (class_id == mxDOUBLE_CLASS) {
             fill_doubles(fuzz, static_cast<double*>(part), count);
