@@ -4,9 +4,15 @@
 //     timing, so no first-touch page faults are counted);
 //   - end to end through the embedded host (Module::call), as MATLAB would
 //     call them: validation, a fresh zero-filled output, the core.
+// At 10^7 samples the approximation streams 320 MB and is bound by memory:
+// BM_stream_bandwidth moves the same bytes (three columns read, one written
+// with non-temporal stores, one addition per sample) as the reference. The
+// *_cached rows evaluate the first 16,384 samples (512 KiB in and out),
+// which stay in the caches.
 // Run: build/release/bench/bench_gaussian --benchmark_filter='Approx|Exact|Derivs'
 //      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +31,7 @@ using namespace volkit;
 namespace {
 
 constexpr int64_t kEvalSamples = 10000000;
+constexpr int64_t kCachedSamples = 16384;
 constexpr int64_t kDerivSamples = 1000000;
 
 // Columns of uniform values in [lo, hi), as host arrays (the kernels read
@@ -68,20 +75,47 @@ const volkit::Module& module(const char* name) {
 }
 
 template <class Rows>
-void run_eval_kernel(benchmark::State& state, Rows rows) {
+void run_eval_kernel(benchmark::State& state, Rows rows, int64_t samples = kEvalSamples) {
     EvalInputs& in = eval_inputs();
-    const auto m = static_cast<int32_t>(kEvalSamples);
+    const auto m = static_cast<int32_t>(samples);
     for (auto _ : state) {
         rows(in.xyz[0].data<double>(), in.xyz[1].data<double>(), in.xyz[2].data<double>(), in.c.data<double>(),
              in.sxy.data<double>(), in.sz.data<double>(), m, in.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kEvalSamples);
+    state.SetItemsProcessed(state.iterations() * samples);
 }
 
 void BM_Exact_kernel(benchmark::State& state) { run_eval_kernel(state, gauss3_eval_rows); }
 
 void BM_Approx_kernel(benchmark::State& state) { run_eval_kernel(state, gauss3_eval_approx_rows); }
+
+void BM_Exact_kernel_cached(benchmark::State& state) {
+    run_eval_kernel(state, gauss3_eval_rows, kCachedSamples);
+}
+
+void BM_Approx_kernel_cached(benchmark::State& state) {
+    run_eval_kernel(state, gauss3_eval_approx_rows, kCachedSamples);
+}
+
+// The bytes of BM_Approx_kernel at this machine's streaming bandwidth: read
+// x, y and z, write out with non-temporal stores.
+void BM_stream_bandwidth(benchmark::State& state) {
+    EvalInputs& in = eval_inputs();
+    const double* x = in.xyz[0].data<double>();
+    const double* y = in.xyz[1].data<double>();
+    const double* z = in.xyz[2].data<double>();
+    double* out = in.out.data();
+    for (auto _ : state) {
+        for (int64_t i = 0; i + 2 <= kEvalSamples; i += 2) {
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)), _mm_loadu_pd(z + i));
+            _mm_stream_pd(out + i, sum);
+        }
+        _mm_sfence();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kEvalSamples * 4 * int64_t{sizeof(double)});
+}
 
 // Each instruction-set path on its own (skipped where the CPU lacks it).
 void BM_Approx_kernel_path(benchmark::State& state) {
@@ -149,6 +183,9 @@ void BM_Derivs_module(benchmark::State& state) {
 
 BENCHMARK(BM_Exact_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Approx_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stream_bandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Exact_kernel_cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Approx_kernel_cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Approx_kernel_path)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Exact_module)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Approx_module)->Unit(benchmark::kMillisecond)->UseRealTime();

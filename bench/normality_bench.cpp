@@ -53,4 +53,4 @@ void BM_adtest_unsorted(benchmark::State& state) {
 
 BENCHMARK(BM_adtest_statistic)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_adtest_sorted_data)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_adtest_unsorted)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_adtest_unsorted)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);

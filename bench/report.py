@@ -56,13 +56,14 @@ def main():
     report = Report(runner.sources)
     table = report.table(table_lines())
     targets = report.targets()
+    memory = report.memory()
     if report.unknown:
         print("report: these rows name figures that no run produced (renamed benchmark or peer case?); "
               "fix bench/report_data.py:", file=sys.stderr)
         for name in sorted(report.unknown):
             print(f"  {name}", file=sys.stderr)
         sys.exit(1)
-    out = document(args, report, table, targets, started, load_at_start, minutes)
+    out = document(args, report, table, targets, memory, started, load_at_start, minutes)
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
     print(f"report: wrote {args.out} in {minutes:.1f} minutes", file=sys.stderr)

@@ -24,7 +24,10 @@ def table_lines():
     L.append(Line("gauss3_eval", "10^7", "core, warm output (fit range)", (gb, "BM_Exact_kernel"), [numpy64]))
     L.append(Line("gauss3_eval", "10^7", "end to end (embedded host)", (gb, "BM_Exact_module"), [numpy64]))
     L.append(Line("gauss3_eval_approx", "10^7", "core, warm output", (gb, "BM_Approx_kernel"),
-                  [("gauss3_eval core", (gb, "BM_Exact_kernel")), numpy64, numpy32]))
+                  [("gauss3_eval core", (gb, "BM_Exact_kernel")), numpy64, numpy32,
+                   ("streaming read+write of the same bytes, 1 thread", (gb, "BM_stream_bandwidth"))]))
+    L.append(Line("gauss3_eval_approx", "16,384", "core, cached", (gb, "BM_Approx_kernel_cached"),
+                  [("gauss3_eval core, cached", (gb, "BM_Exact_kernel_cached"))]))
     for path, isa in enumerate(("SSE2", "AVX2", "AVX-512")):
         L.append(Line("gauss3_eval_approx", "10^7", f"core, {isa} path forced", (gb, f"BM_Approx_kernel_path/{path}"),
                       [("gauss3_eval core", (gb, "BM_Exact_kernel"))]))
@@ -41,9 +44,8 @@ def table_lines():
         L.append(Line("normality_check", label, "statistic, presorted", (nb, f"BM_adtest_statistic/{n}"), [stat]))
         L.append(Line("normality_check", label, "whole test, presorted", (nb, f"BM_adtest_sorted_data/{n}"),
                       [stat, anderson]))
-        if n == 1000000:
-            L.append(Line("normality_check", label, "adtest, sorts a copy", (nb, f"BM_adtest_unsorted/{n}"),
-                          [anderson]))
+        L.append(Line("normality_check", label, "adtest, sorts a copy", (nb, f"BM_adtest_unsorted/{n}"),
+                      [anderson]))
 
     tb, np_t = "tiffstack", "py_tiffstack"
     for pages in (100, 10000, 70000):
@@ -112,8 +114,11 @@ def table_lines():
 TARGETS = [
     *[(f"thin_volume fast driver no slower than skeletonize_3d ({v})", ("thinning", f"thin_fast/{v}"),
        [("py_thinning", ("skeletonize_3d", v))], 1.0) for v in ("ball", "tubes", "blobs")],
-    *[(f"normality_check statistic no slower than the NumPy statistic (n = {n})", ("normality",
-       f"BM_adtest_statistic/{n}"), [("py_normality", ("numpy_statistic", str(n)))], 1.0)
+    *[(f"normality_check statistic at least 1.5x faster than the NumPy statistic (n = {n})", ("normality",
+       f"BM_adtest_statistic/{n}"), [("py_normality", ("numpy_statistic", str(n)))], 1 / 1.5)
+      for n in (1000000, 10000000)],
+    *[(f"adtest (sorts a copy) at least 2x faster than scipy.stats.anderson (n = {n})", ("normality",
+       f"BM_adtest_unsorted/{n}"), [("py_normality", ("scipy.stats.anderson", str(n)))], 0.5)
       for n in (1000000, 10000000)],
     *[(f"tiff_stack_dims count no slower than TIFFNumberOfDirectories ({p:,} pages, {m})",
        ("tiffstack", f"BM_countStackSlices/pages:{p}/mapped:{k}"),
@@ -123,6 +128,10 @@ TARGETS = [
      [("gaussian", "BM_Exact_kernel")], 0.25),
     ("gauss3_eval_approx at least 4x faster than gauss3_eval (10^7, end to end)", ("gaussian", "BM_Approx_module"),
      [("gaussian", "BM_Exact_module")], 0.25),
+    ("gauss3_eval_approx at least 4x faster than gauss3_eval (16,384, cached)", ("gaussian", "BM_Approx_kernel_cached"),
+     [("gaussian", "BM_Exact_kernel_cached")], 0.25),
+    ("gauss3_eval_approx at least 85 % of the streaming read+write bandwidth (10^7, core)",
+     ("gaussian", "BM_Approx_kernel"), [("gaussian", "BM_stream_bandwidth")], 1 / 0.85),
     ("pair_blocks3 within 3x of single-threaded BLAS (M = 2000, N = 500, core vs whole formulation)",
      ("pair_blocks3", "BM_pair_blocks3_fill/M:2000/N:500"), [("py_pair_blocks3_1", ("numpy_blas", "2000x500"))], 3.0),
     *[(f"fill_nan at least 85 % of the two-thread memcpy throughput ({c})", ("nanfill", f"BM_fillNaN<{c}>"),
@@ -147,6 +156,9 @@ TARGETS = [
 
 
 NOTES = [
+    "gauss3_eval_approx: at 10^7 samples it streams 320 MB (three columns in, one out) and is bound by memory; "
+    "the bandwidth reference reads the same three columns and writes one with non-temporal stores. The 16,384 "
+    "samples of the *cached* rows stay in the caches.",
     "gauss3_eval: the plain `exp` loop gets its exponent arguments precomputed, so it times `exp` alone; "
     "the *fit range* rows (samples within about 6 widths) come from `gaussian_fit_bench.cpp`, the others "
     "(uniform in −4..4) from `gaussian_bench.cpp`.",
@@ -169,6 +181,7 @@ SOURCE_LABELS = {
     "normality": "bench_normality", "py_normality": "NumPy and SciPy (bench/peers/normality.py)",
     "tiffstack": "bench_tiffstack", "py_tiffstack": "tifffile (bench/peers/tiffstack.py)",
     "thinning": "bench_thinning, fast driver", "thinning_reference": "bench_thinning, straightforward driver",
+    "thinning_memory": "bench_thinning, peak memory of a thin_volume call",
     "py_thinning": "scikit-image (bench/peers/thinning.py)",
     "pair_blocks3": "bench_pair_blocks3", "py_pair_blocks3_1": "NumPy/BLAS, 1 thread (bench/peers/pair_blocks3.py)",
     "py_pair_blocks3_2": "NumPy/BLAS, 2 threads (bench/peers/pair_blocks3.py)",

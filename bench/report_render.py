@@ -55,6 +55,23 @@ class Report:
                            f"{ratio} |")
         return out
 
+    def memory(self):
+        """Peak memory of a thin_volume call: the table and its target."""
+        key = "thin_volume_memory/tubes_tiled"
+        if "thinning_memory" not in self.sources:
+            return []
+        _, why = self.lookup(("thinning_memory", key), "thin_volume memory")
+        counters = self.sources["thinning_memory"].counters.get(key)
+        out = ["| function | volume | peak extra memory of a call | the volume | the core's candidate lists | "
+               "extra / (volume + lists) | at most one volume plus the lists |",
+               "|---|---|---:|---:|---:|---:|---|"]
+        if not counters:
+            return out + [f"| thin_volume | tubes tiled 4x4x2 | {why} | – | – | – | – |"]
+        extra, volume, lists = counters["extra_MiB"], counters["volume_MiB"], counters["lists_MiB"]
+        ratio = extra / (volume + lists)
+        return out + [f"| thin_volume | tubes tiled 4x4x2 (1024x1024x256) | {extra:.0f} MiB | {volume:.0f} MiB | "
+                      f"{lists:.0f} MiB | {ratio:.2f} | {'yes' if ratio <= 1.01 else '**no**'} |"]
+
     def targets(self):
         out = ["| target | toolkit / reference | bound | met |", "|---|---:|---:|---|"]
         for text, mine_ref, refs, bound in TARGETS:
@@ -149,7 +166,7 @@ def load_average():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-def document(args, report, table, targets, started, load_at_start, minutes):
+def document(args, report, table, targets, memory, started, load_at_start, minutes):
     """The report as Markdown lines."""
     out = [
         "# Benchmark report",
@@ -192,6 +209,14 @@ def document(args, report, table, targets, started, load_at_start, minutes):
         "## Speed targets",
         "",
         *targets,
+        "",
+        "## Memory",
+        "",
+        "Peak resident memory of one `thin_volume` call through the embedded host, above what the process held "
+        "before it (Linux VmHWM, reset before the call), beside the peak of the core thinning the same volume in a "
+        "buffer it is given: the candidate lists, the only memory the core takes.",
+        "",
+        *memory,
         "",
         "## Missing figures",
         "",

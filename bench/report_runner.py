@@ -30,6 +30,7 @@ class Source:
         self.reason = reason  # no figures at all, and why
         self.errors = errors or {}  # per key: the benchmark's own error
         self.failure = failure  # the run ended badly after some figures
+        self.counters = {}  # per key: the user counters of a Google Benchmark figure
 
     def lookup(self, key):
         """(seconds, None), (None, why there is no figure), or UnknownKey."""
@@ -108,6 +109,7 @@ class Runner:
             if wanted:
                 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
                 source.values[key] = b["real_time"] * scale
+                source.counters[key] = {k: v for k, v in b.items() if isinstance(v, (int, float))}
         if failure and not source.values:
             source.reason = failure
         else:
@@ -197,16 +199,20 @@ def run_thinning(r):
     missing = r.missing_modules(["numpy", "scipy"])
     if missing:
         reason = "failed: no volumes (" + ", ".join(missing) + " not installed)"
-        r.sources["thinning"] = r.sources["thinning_reference"] = r.sources["py_thinning"] = Source(reason=reason)
+        for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
+            r.sources[name] = Source(reason=reason)
         return
     _, failure = r.run("thinning_volumes", [PYTHON, os.path.join(ROOT, "bench", "thinning_volumes.py"), volumes])
     if failure:
-        r.sources["thinning"] = r.sources["thinning_reference"] = r.sources["py_thinning"] = Source(reason=failure)
+        for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
+            r.sources[name] = Source(reason=failure)
         return
     r.gbench("thinning", "bench_thinning", "^thin_fast/", [f"--volumes={volumes}"])
     # The straightforward driver takes seconds per volume: three runs.
     r.gbench("thinning_reference", "bench_thinning", "^thin_reference/", [f"--volumes={volumes}"],
              repetitions=min(3, r.args.repetitions))
+    # Peak memory does not vary between runs: one call of several seconds.
+    r.gbench("thinning_memory", "bench_thinning", "^thin_volume_memory/", [f"--volumes={volumes}"], repetitions=1)
     r.python_peer("py_thinning", "thinning.py", ["--volumes", volumes, "--repeats", r.args.repeats],
                   ["numpy", "scipy", "skimage"])
 

@@ -6,8 +6,16 @@
 // thin_fast/<volume> is thinVolume, the driver that thin_volume uses;
 // thin_reference/<volume> the straightforward driver that rescans the whole
 // volume in every subiteration. Each iteration thins a fresh copy.
+// thin_volume_memory/tubes_tiled calls the thin_volume module through the
+// embedded host on the tubes volume tiled 4 x 4 x 2 (256 MiB) and reports
+// the call's peak resident memory above what the process held before it,
+// in volumes (counter extra_volumes) and MiB (extra_MiB). For scale, it also
+// reports the volume (volume_MiB) and the peak extra memory of the core
+// thinning the same volume in a buffer it is given (lists_MiB: the candidate
+// lists, the only memory the core takes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "mexhost.hpp"
 #include "thinning.hpp"
 
 using namespace volkit;
@@ -48,6 +57,75 @@ void thin(benchmark::State& state, const BenchVolume* volume) {
     }
     for (unsigned char b : work) remaining += b;
     state.counters["skeleton_voxels"] = static_cast<double>(remaining);
+}
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), or -1.
+double status_bytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::stod(line.substr(length + 1)) * 1024;
+    }
+    return -1;
+}
+
+// Starts a new peak: VmHWM drops to the current resident size.
+bool reset_peak_resident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
+    constexpr int kTiles[3] = {4, 4, 2};
+    const int tm = tile->dims[0], tn = tile->dims[1], tp = tile->dims[2];
+    const size_t M = size_t(tm) * kTiles[0], N = size_t(tn) * kTiles[1], P = size_t(tp) * kTiles[2];
+    volkit::Array volume = volkit::Array::numeric(mxLOGICAL_CLASS, {M, N, P});
+    unsigned char* voxels = volume.data<unsigned char>();
+    for (size_t s = 0; s < P; ++s)
+        for (size_t c = 0; c < N; ++c)
+            for (size_t r = 0; r < M; ++r)
+                voxels[r + M * (c + N * s)] = tile->bytes[r % tm + tm * (c % tn + tn * (s % tp))];
+    // The core alone, in a buffer touched before the measurement.
+    double lists = 0;
+    {
+        std::vector<unsigned char> work(voxels, voxels + M * N * P);
+        if (!reset_peak_resident()) {
+            state.SkipWithError("cannot reset the peak resident size (/proc/self/clear_refs)");
+            return;
+        }
+        const double before = status_bytes("VmRSS");
+        thinVolume(work.data(), static_cast<int>(M), static_cast<int>(N), static_cast<int>(P));
+        lists = status_bytes("VmHWM") - before;
+    }
+    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
+    // Built once: the argument list holds its own copy of the volume.
+    const std::vector<volkit::Array> inputs{volume};
+    volume = volkit::Array();
+    double extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!reset_peak_resident()) {
+            state.SkipWithError("cannot reset the peak resident size (/proc/self/clear_refs)");
+            break;
+        }
+        const double before = status_bytes("VmRSS");
+        state.ResumeTiming();
+        volkit::CallResult result = module.call(1, inputs);
+        state.PauseTiming();
+        extra = std::max(extra, status_bytes("VmHWM") - before);
+        if (result.failed) {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+        result.outputs.clear();
+        state.ResumeTiming();
+    }
+    state.counters["extra_volumes"] = extra / static_cast<double>(M * N * P);
+    state.counters["extra_MiB"] = extra / (1 << 20);
+    state.counters["volume_MiB"] = static_cast<double>(M * N * P) / (1 << 20);
+    state.counters["lists_MiB"] = lists / (1 << 20);
 }
 
 }  // namespace
@@ -85,6 +163,10 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Iterations(1);
     }
+    benchmark::RegisterBenchmark("thin_volume_memory/tubes_tiled", thin_volume_memory, &volumes[1])
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -1,5 +1,6 @@
 #include "gauss3_approx.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "fast_exp.hpp"
@@ -7,13 +8,39 @@
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
 
+#ifdef VOLKIT_SSE2
+#include <emmintrin.h>
+#endif
+
 namespace volkit {
 namespace {
+
+// Outputs larger than this go past the caches: they are written with
+// non-temporal stores, which spare the read for ownership of every line
+// (a fifth of the traffic, with three inputs and one output).
+constexpr int64_t kStreamingBytes = int64_t{8} << 20;
+
+// Stores the doubles of v at out, which is 16-byte aligned when Streaming.
+// Without SSE2 every store is a plain one.
+template <bool Streaming, class Doubles>
+VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
+#ifdef VOLKIT_SSE2
+    if (Streaming) {
+        for (size_t k = 0; k < sizeof v / sizeof(__m128d); ++k) {
+            __m128d pair;
+            std::memcpy(&pair, reinterpret_cast<const char*>(&v) + k * sizeof pair, sizeof pair);
+            _mm_stream_pd(out + 2 * k, pair);
+        }
+        return;
+    }
+#endif
+    std::memcpy(out, &v, sizeof v);
+}
 
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
-template <int W>
+template <int W, bool Streaming>
 VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
                                        double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
@@ -39,8 +66,27 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     std::memcpy(&bits, &value, sizeof bits);
     bits = (bits & keep) | (~keep & 0x7FC00000);
     std::memcpy(&value, &bits, sizeof value);
-    const Doubles widened = __builtin_convertvector(value, Doubles);
-    std::memcpy(out, &widened, sizeof widened);
+    store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
+}
+
+template <int W, bool Streaming>
+VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, double cx, double cy,
+                                      double cz, double lateral, double axial, int32_t m, double* out) {
+    auto one = [&](int32_t i) {
+        const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
+        out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
+    };
+    int32_t i = 0;
+    // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
+    if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
+    for (; i <= m - W; i += W) {
+        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
+    }
+    for (; i < m; ++i) one(i);
+#ifdef VOLKIT_SSE2
+    // Non-temporal stores are weakly ordered: drain them before returning.
+    if (Streaming) _mm_sfence();
+#endif
 }
 
 template <int W>
@@ -48,13 +94,10 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
                                       const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
-    int32_t i = 0;
-    for (; i <= m - W; i += W) {
-        approx_lanes<W>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
-    }
-    for (; i < m; ++i) {
-        const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
-        out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
+    if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
+        approx_rows<W, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+    } else {
+        approx_rows<W, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "fixed_math.hpp"
 #include "huge_pages.hpp"
@@ -45,16 +46,18 @@ namespace volkit {
 namespace {
 
 struct FreeDeleter {
-    void operator()(double* block) const noexcept { std::free(block); }
+    void operator()(void* block) const noexcept { std::free(block); }
 };
-using Scratch = std::unique_ptr<double[], FreeDeleter>;
+template <class T>
+using Scratch = std::unique_ptr<T[], FreeDeleter>;
 
-// An uninitialised heap array of n doubles. Blocks of 2 MiB and more are
+// An uninitialised heap array of n elements. Blocks of 2 MiB and more are
 // aligned to 2 MiB and advised as huge pages: for large samples the first
 // touch of 4 KiB pages otherwise costs more than all the arithmetic.
-Scratch scratch(int32_t n) {
+template <class T = double>
+Scratch<T> scratch(int32_t n) {
     using volkit::kHugePage;
-    const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(double), 1);
+    const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(T), 1);
     void* block = nullptr;
     if (bytes >= kHugePage) {
         const size_t rounded = volkit::round_up_to_huge_pages(bytes);
@@ -64,7 +67,91 @@ Scratch scratch(int32_t n) {
         block = std::malloc(bytes);
     }
     if (block == nullptr) throw std::bad_alloc();
-    return Scratch(static_cast<double*>(block));
+    return Scratch<T>(static_cast<T*>(block));
+}
+
+// ---- Sorting ------------------------------------------------------------
+// A least-significant-digit radix sort on the IEEE bit patterns. Any sort
+// into ascending order gives the same statistic bit for bit (equal keys are
+// equal values, and -0 and +0 give the same terms), and this one makes six
+// streaming passes instead of n log n calls of a comparator.
+
+constexpr int kDigitBits = 11;
+constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;  // 6
+constexpr uint32_t kBuckets = 1u << kDigitBits;
+constexpr uint64_t kSignBit = uint64_t{1} << 63;
+
+// An unsigned key in the order of the values (NaN excepted): negative values
+// have all bits flipped, the others only the sign bit.
+inline uint64_t ordered_key(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits ^ (static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63) | kSignBit);
+}
+
+inline double value_of_key(uint64_t key) {
+    const uint64_t bits = key ^ (((key >> 63) - 1) | kSignBit);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline uint32_t digit(uint64_t key, int d) {
+    return static_cast<uint32_t>(key >> (kDigitBits * d)) & (kBuckets - 1);
+}
+
+// Writes the n values of x (no NaN among them) in ascending order into
+// sorted; keys is scratch of n entries. Digits that all keys share are
+// skipped. Each pass is stable, so equal values keep their order.
+void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
+    std::vector<uint32_t> counts(size_t{kDigits} * kBuckets, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = ordered_key(x[i]);
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + digit(key, d)];
+    }
+    const uint64_t first = ordered_key(x[0]);
+    int passes[kDigits];
+    int pass_count = 0;
+    for (int d = 0; d < kDigits; ++d) {
+        if (counts[d * kBuckets + digit(first, d)] != n) passes[pass_count++] = d;
+    }
+    if (pass_count == 0) {  // all values are equal
+        std::memcpy(sorted, x, n * sizeof(double));
+        return;
+    }
+    // Pass j writes into the buffer that the last pass does not read: the
+    // last pass writes the values into sorted, the one before it keys into
+    // keys, and so on backwards. Between passes sorted holds keys too, so
+    // it is reached through its bytes.
+    unsigned char* const sorted_bytes = reinterpret_cast<unsigned char*>(sorted);
+    uint64_t offsets[kBuckets];
+    for (int j = 0; j < pass_count; ++j) {
+        const int d = passes[j];
+        uint64_t next = 0;
+        for (uint32_t b = 0; b < kBuckets; ++b) {
+            offsets[b] = next;
+            next += counts[d * kBuckets + b];
+        }
+        const bool into_sorted = (pass_count - 1 - j) % 2 == 0;
+        const bool last = j == pass_count - 1;
+        const unsigned char* from = j == 0 ? nullptr : (into_sorted ? reinterpret_cast<unsigned char*>(keys) : sorted_bytes);
+        unsigned char* to = into_sorted ? sorted_bytes : reinterpret_cast<unsigned char*>(keys);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t key;
+            if (from == nullptr) {
+                key = ordered_key(x[i]);
+            } else {
+                std::memcpy(&key, from + i * sizeof key, sizeof key);
+            }
+            unsigned char* slot = to + offsets[digit(key, d)]++ * sizeof key;
+            if (last) {
+                const double value = value_of_key(key);
+                std::memcpy(slot, &value, sizeof value);
+            } else {
+                std::memcpy(slot, &key, sizeof key);
+            }
+        }
+    }
 }
 
 // Both checks come before any memory is taken or any value is read.
@@ -112,8 +199,24 @@ bool decide(double A, double alpha, int32_t adCase) {
 
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
     check_arguments(n, adCase);
-    const Scratch F = scratch(n);
+    const Scratch<double> F = scratch(n);
     return corrected_statistic(x, n, mean, sd, adCase, F.get());
+}
+
+void sorted_copy(const double* x, int32_t n, double* sorted) {
+    // Below this size a comparison sort is as fast as the radix sort's
+    // counting and needs no second array.
+    constexpr int32_t kRadixFrom = 4096;
+    if (n <= 0) return;
+    const size_t count = static_cast<size_t>(n);
+    const bool has_nan = std::any_of(x, x + count, [](double v) { return std::isnan(v); });
+    if (has_nan || n < kRadixFrom) {
+        std::memcpy(sorted, x, count * sizeof(double));
+        if (!has_nan) std::sort(sorted, sorted + count);
+        return;
+    }
+    const Scratch<uint64_t> keys = scratch<uint64_t>(n);
+    radix_sort(x, count, sorted, keys.get());
 }
 
 }  // namespace volkit
@@ -129,14 +232,8 @@ bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, in
     double A;
     {
         // The sorted copy doubles as the array of distribution values.
-        const volkit::Scratch sorted = volkit::scratch(n);
-        const size_t count = static_cast<size_t>(n);
-        if (count > 0) std::memcpy(sorted.get(), x, count * sizeof(double));
-        // With a NaN, compDouble is no consistent order, which qsort is not
-        // required to survive; and any NaN makes the statistic NaN whatever
-        // the order. So such a sample is left unsorted.
-        const bool has_nan = std::any_of(sorted.get(), sorted.get() + count, [](double v) { return std::isnan(v); });
-        if (count > 1 && !has_nan) std::qsort(sorted.get(), count, sizeof(double), compDouble);
+        const volkit::Scratch<double> sorted = volkit::scratch(n);
+        volkit::sorted_copy(x, n, sorted.get());
         A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
     }
     return volkit::decide(A, alpha, adCase);

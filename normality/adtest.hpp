@@ -22,8 +22,8 @@ extern const double alphaVec[7];
 // row after row: the value for adCase r and level k is ctable[7 * r + k].
 extern const double ctable[35];
 
-// qsort comparator over doubles: -1, 1, or 0 when neither is smaller (which
-// includes every comparison with a NaN).
+// Comparator over doubles in qsort's form: -1, 1, or 0 when neither is
+// smaller (which includes every comparison with a NaN).
 int compDouble(const void* a, const void* b);
 
 namespace volkit {
@@ -37,6 +37,13 @@ namespace volkit {
 // when adCase is outside 0..4 (checked before anything else), and for n < 0.
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase);
 
+// Writes the n values of x into sorted in ascending order (equal values, -0
+// and +0 among them, in any order: they give the same statistic bits). From
+// 4096 values on a radix sort on the bit patterns, taking n further values of
+// scratch (std::bad_alloc when it cannot). A sample holding a NaN, which has
+// no place in the order, is copied as it is. Nothing is written for n <= 0.
+void sorted_copy(const double* x, int32_t n, double* sorted);
+
 }  // namespace volkit
 
 // The decision for a sample in ascending order (the order is not checked):
@@ -47,8 +54,7 @@ double adtest_statistic(const double* x, int32_t n, double mean, double sd, int3
 // statistic. A NaN statistic gives false.
 bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);
 
-// The same for a sample in any order: a sorted copy (qsort with compDouble)
-// is tested, and x itself is left unchanged. A sample holding a NaN is not
-// sorted (compDouble orders nothing against a NaN): its statistic is NaN in
-// any order, so the decision is false.
+// The same for a sample in any order: the copy of volkit::sorted_copy is tested, and
+// x itself is left unchanged. A sample holding a NaN is not sorted: its
+// statistic is NaN in any order, so the decision is false.
 bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);

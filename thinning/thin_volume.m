@@ -28,7 +28,7 @@
 %      'This function has exactly 1 output argument - a binary 3D matrix!'
 %      thin_volume:not3D        'The input matrix must be 3D!'
 %      thin_volume:notLogical   'The input matrix must be logical!'
-%      thin_volume:outOfMemory  no memory for the working copy of A
+%      thin_volume:outOfMemory  no memory for the lists of candidate voxels
 %
 %   Example:
 %      % a solid 5x5x5 block thins to its centre voxel:

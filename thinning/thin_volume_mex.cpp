@@ -1,6 +1,5 @@
 // B = thin_volume(A): thins the object of a logical 3-D array.
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -26,14 +25,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             uint64_t{static_cast<uint32_t>(M)} * static_cast<uint32_t>(N) * static_cast<uint32_t>(P);
         if (voxels == 0) return;
         if (voxels > SIZE_MAX) gw.fail("tooLarge", "Input 1 (A) has more elements than this platform can address.");
-        std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[voxels]);
-        if (!work) {
-            gw.fail("outOfMemory", "Cannot allocate the working volume of " + std::to_string(voxels) +
-                                       " bytes; free memory or thin a smaller volume.");
+        // The output is the working volume: thinning leaves only 0 and 1 in
+        // it, the logical values, so no third volume-sized buffer is needed.
+        unsigned char* volume = static_cast<unsigned char*>(mxGetData(plhs[0]));
+        std::memcpy(volume, mxGetData(input), voxels);
+        try {
+            thinVolume(volume, M, N, P);
+        } catch (const std::bad_alloc&) {
+            gw.fail("outOfMemory", "Cannot allocate the candidate lists to thin " + std::to_string(voxels) +
+                                       " voxels; free memory or thin a smaller volume.");
         }
-        std::memcpy(work.get(), mxGetData(input), voxels);
-        thinVolume(work.get(), M, N, P);
-        // The working volume holds only 0 and 1 now: the output's bytes.
-        std::memcpy(mxGetData(plhs[0]), work.get(), voxels);
     });
 }

@@ -82,7 +82,8 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
     std::uniform_int_distribution<int32_t> count(0, 70);
     std::vector<SimdLevel> paths = supported_simd_levels();
     for (int trial = 0; trial < 400; ++trial) {
-        const int32_t m = trial == 0 ? 100003 : count(coordinate.rng());
+        // Trial 1 is large enough for the non-temporal stores of large outputs.
+        const int32_t m = trial == 0 ? 100003 : trial == 1 ? (1 << 20) + 7 : count(coordinate.rng());
         std::vector<double> x(m), y(m), z(m), expected(m);
         for (int32_t i = 0; i < m; ++i) x[i] = coordinate(), y[i] = coordinate(), z[i] = coordinate();
         const double c[3] = {coordinate(), coordinate(), coordinate()};
@@ -91,15 +92,20 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
         for (int p = -1; p < static_cast<int>(paths.size()); ++p) {
             SCOPED_TRACE(testing::Message()
                          << "trial " << trial << ", " << (p < 0 ? "dispatched" : simd_level_name(paths[p])));
-            // One slot past the end shows that nothing more is written.
-            std::vector<double> out(static_cast<size_t>(m) + 1, -7.0);
+            // One slot on either side shows that nothing more is written; odd
+            // trials write to an output that is 8 but not 16-byte aligned.
+            std::vector<double> slots(static_cast<size_t>(m) + 2, -7.0);
+            double* out = slots.data() + trial % 2;
             if (p < 0) {
-                gauss3_eval_approx_rows(x.data(), y.data(), z.data(), c, &sxy, &sz, m, out.data());
+                gauss3_eval_approx_rows(x.data(), y.data(), z.data(), c, &sxy, &sz, m, out);
             } else {
-                gauss3_eval_approx_rows_on(paths[p], x.data(), y.data(), z.data(), c, &sxy, &sz, m, out.data());
+                gauss3_eval_approx_rows_on(paths[p], x.data(), y.data(), z.data(), c, &sxy, &sz, m, out);
             }
             for (int32_t i = 0; i < m; ++i) ASSERT_TRUE(same_value(out[i], expected[i])) << "sample " << i;
             ASSERT_EQ(out[m], -7.0);
+            if (trial % 2) {
+                ASSERT_EQ(slots[0], -7.0);
+            }
         }
     }
 }

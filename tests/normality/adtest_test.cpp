@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -241,4 +242,56 @@ TEST(AdtestCore, CompDoubleOrdersAndTreatsNaNAsEqual) {
     for (const Case& c : cases) {
         EXPECT_EQ(compDouble(&c.a, &c.b), c.expected) << c.a << " vs " << c.b;
     }
+}
+
+// The sorted copy holds the sample's values, bit patterns and all, in
+// ascending order: on both sides of the radix sort's threshold, with mixed
+// signs, zeros of both signs, infinities, subnormals and repeats, and with
+// keys that differ in no digit, only in the lowest or only in higher ones.
+TEST(AdtestCore, SortedCopyIsAnAscendingPermutation) {
+    std::mt19937_64 rng(11);
+    const double pool[] = {-kInf, -1e308, -2.5, -1.0, -4.9e-324, -0.0, 0.0, 2.2e-308, 4.9e-324, 1.0, 3.0, 1e308, kInf};
+    auto from_pool = [&](size_t n) {
+        std::vector<double> x(n);
+        for (double& v : x) v = pool[rng() % (sizeof pool / sizeof pool[0])];
+        return x;
+    };
+    auto normal = [&](size_t n) {
+        std::vector<double> x(n);
+        std::normal_distribution<double> draw(0.0, 1e3);
+        for (double& v : x) v = draw(rng);
+        return x;
+    };
+    auto ulps_above_one = [&](size_t n, int shift) {
+        std::vector<double> x(n);
+        for (double& v : x) {
+            const uint64_t b = bits_of(1.0) + ((rng() % 2048) << shift);
+            std::memcpy(&v, &b, sizeof v);
+        }
+        return x;
+    };
+    const std::vector<std::vector<double>> samples = {
+        normal(100),   normal(4095),     normal(4096),           normal(50000),   from_pool(300),
+        from_pool(20000), std::vector<double>(5000, -3.5), ulps_above_one(6000, 0), ulps_above_one(6000, 40),
+    };
+    for (const std::vector<double>& x : samples) {
+        std::vector<double> sorted(x.size(), 7.0);
+        sorted_copy(x.data(), static_cast<int32_t>(x.size()), sorted.data());
+        std::vector<double> expected = x;
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(sorted[i], expected[i]) << "n " << x.size() << " at " << i;
+        std::vector<uint64_t> have, want;
+        for (double v : sorted) have.push_back(bits_of(v));
+        for (double v : x) want.push_back(bits_of(v));
+        std::sort(have.begin(), have.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(have, want) << "n " << x.size();
+    }
+    // A NaN has no place in the order: the sample is copied as it is.
+    std::vector<double> with_nan = normal(5000);
+    with_nan[123] = kNaN;
+    std::vector<double> copy(with_nan.size());
+    sorted_copy(with_nan.data(), static_cast<int32_t>(with_nan.size()), copy.data());
+    for (size_t i = 0; i < copy.size(); ++i) ASSERT_TRUE(same_value(copy[i], with_nan[i]));
 }

@@ -74,16 +74,20 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
         });
 }
 
-// With the address space capped so that the output fits but the working
-// volume does not, the call fails with a clear error instead of crashing.
-// Runs in a child process, since the cap cannot be lifted again.
-TEST(ThinVolumeGateway, WorkingVolumeThatCannotBeAllocated) {
+// With the address space capped so that the output fits but the candidate
+// lists do not, the call fails with a clear error instead of crashing. Runs
+// in a child process, since the cap cannot be lifted again.
+TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #endif
 
     // 64 MiB, passed as it is: the call's input list is made before the cap.
+    // Every other row is object, so every interior object voxel is a border
+    // candidate: 2^25 of them, 128 MiB of list entries.
     const std::vector<Array> inputs{Array::numeric(mxLOGICAL_CLASS, {512, 512, 256})};
+    unsigned char* voxels = inputs[0].data<unsigned char>();
+    for (size_t i = 1; i < inputs[0].numel(); i += 2) voxels[i] = 1;
     cached_module("thin_volume");
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -104,7 +108,8 @@ TEST(ThinVolumeGateway, WorkingVolumeThatCannotBeAllocated) {
         const bool clear =
             result.failed && result.identifier == "thin_volume:outOfMemory" &&
             result.message ==
-                "Cannot allocate the working volume of 67108864 bytes; free memory or thin a smaller volume.";
+                "Cannot allocate the candidate lists to thin 67108864 voxels; free memory or thin a smaller "
+                "volume.";
         _exit(clear ? 0 : 1);
     }
     int status = 0;
