@@ -1,5 +1,11 @@
 // libmx of the embedded host: arrays and host memory.
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -27,9 +33,23 @@ std::unordered_map<void*, size_t>& mappings() {
     return table;
 }
 
-void* map_huge(size_t bytes) {
+#if defined(_WIN32)
+// Large blocks come straight from VirtualAlloc, zero-filled like anonymous
+// mappings; Windows gives large pages only to privileged processes.
+void* map_large(size_t bytes) {
+    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(mapping_mutex);
+    mappings().emplace(block, bytes);
+    return block;
+}
+
+void unmap_large(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+#else
+void* map_large(size_t bytes) {
     const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     const size_t span = length + kHugePage;
+    if (length < bytes || span < length) return nullptr;  // beyond the address space
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     // Trim the mapping to a 2 MiB aligned window so that every page of it can
@@ -40,11 +60,16 @@ void* map_huge(size_t bytes) {
     const uintptr_t end = start + span;
     if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
     void* block = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
     madvise(block, length, MADV_HUGEPAGE);
+#endif
     std::lock_guard<std::mutex> lock(mapping_mutex);
     mappings().emplace(block, length);
     return block;
 }
+
+void unmap_large(void* block, size_t length) { munmap(block, length); }
+#endif
 
 size_t checked_product(const size_t* dims, size_t ndim, size_t element_size) {
     size_t total = element_size;
@@ -76,7 +101,7 @@ size_t element_size_of(mxClassID class_id) {
 void* allocate(size_t bytes, bool zero) {
     void* block = nullptr;
     if (bytes >= kHugePage) {
-        block = map_huge(bytes);  // anonymous mappings are zero-filled
+        block = map_large(bytes);  // fresh mappings are zero-filled
     } else {
         // Never hand out a null pointer, even for empty data.
         block = zero ? std::calloc(std::max<size_t>(bytes, 1), 1) : std::malloc(std::max<size_t>(bytes, 1));
@@ -91,7 +116,7 @@ void release(void* pointer) {
         std::lock_guard<std::mutex> lock(mapping_mutex);
         auto found = mappings().find(pointer);
         if (found != mappings().end()) {
-            munmap(pointer, found->second);
+            unmap_large(pointer, found->second);
             mappings().erase(found);
             return;
         }
@@ -343,6 +368,13 @@ mxArray* mxCreateCharArray_700(int ndim, const int* dims) {
 mxArray* mxCreateCellMatrix_700(int m, int n) { return create_matrix(mxCELL_CLASS, to_size(m), to_size(n), mxREAL); }
 mxArray* mxCreateStructMatrix_700(int m, int n, int, const char**) {
     return create_matrix(mxSTRUCT_CLASS, to_size(m), to_size(n), mxREAL);
+}
+
+// The oldest generation, for modules built with MX_COMPAT_UNSUFFIXED; the
+// header makes the plain name a macro for the _730 one everywhere else.
+#undef mxCreateDoubleMatrix
+mxArray* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity) {
+    return mxCreateDoubleMatrix_700(m, n, complexity);
 }
 
 mxArray* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity) {

@@ -11,7 +11,7 @@
 #include "mexhost.hpp"
 
 inline mexhost::Module load_module(const std::string& name) {
-    return mexhost::Module(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
+    return mexhost::Module(mexhost::module_path(MEX_MODULE_DIR, name));
 }
 
 // The call failed with exactly this identifier and message.
