@@ -60,7 +60,7 @@ const mexhost::Module& module(const char* name) {
     for (const mexhost::Module& m : loaded) {
         if (m.path().find(std::string("/") + name + ".") != std::string::npos) return m;
     }
-    loaded.emplace_back(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
+    loaded.emplace_back(mexhost::module_path(MEX_MODULE_DIR, name));
     return loaded.back();
 }
 

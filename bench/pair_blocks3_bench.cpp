@@ -68,7 +68,7 @@ void BM_pair_blocks3_module(benchmark::State& state) {
         return mexhost::Array::matrix(static_cast<size_t>(in.m), static_cast<size_t>(in.n), x);
     };
     const std::vector<mexhost::Array> inputs = {matrix(in.u), matrix(in.v), matrix(in.w), matrix(in.a)};
-    const mexhost::Module module(std::string(MEX_MODULE_DIR) + "/pair_blocks3.mexa64");
+    const mexhost::Module module(mexhost::module_path(MEX_MODULE_DIR, "pair_blocks3"));
     for (auto _ : state) {
         const mexhost::CallResult result = module.call(1, inputs);
         if (result.failed) {

@@ -10,23 +10,15 @@
 
 using mexhost::Array;
 
-namespace {
-
-const mexhost::Module& probe() {
-    static const mexhost::Module module = load_module("probe_module");
-    return module;
-}
-
-}  // namespace
-
 TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
     struct Case {
         std::vector<size_t> requested;
         std::vector<size_t> kept;
         size_t numel;
     } cases[] = {
-        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},          {{2, 3, 1}, {2, 3}, 6},
-        {{2, 3, 4, 1, 1}, {2, 3, 4}, 24}, {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},
+        {{2, 3, 1}, {2, 3}, 6},    {{2, 3, 4, 1, 1}, {2, 3, 4}, 24},
+        {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
     };
     for (const Case& c : cases) {
         const Array array = Array::numeric(mxSINGLE_CLASS, c.requested);
@@ -84,8 +76,8 @@ TEST(EmbeddedHostArrays, TextConversions) {
 TEST(EmbeddedHostCalls, ErrorsCarryIdentifierAndMessageAndFreeTheCallsMemory) {
     const Array raise = Array::char_row("raise");
     const size_t before = mexhost::live_allocations();
-    expect_error(probe().call(1, {raise}), "probe:raised", "raised 42%");
-    expect_error(probe().call(1, {Array::char_row("raise_plain")}), "", "plain message");
+    expect_error(cached_module("probe_module").call(1, {raise}), "probe:raised", "raised 42%");
+    expect_error(cached_module("probe_module").call(1, {Array::char_row("raise_plain")}), "", "plain message");
     EXPECT_EQ(mexhost::live_allocations(), before);
 }
 
@@ -93,7 +85,7 @@ TEST(EmbeddedHostCalls, MemoryNotReturnedIsReclaimedAndOutputsAreKept) {
     const Array abandon = Array::char_row("abandon");
     const size_t before = mexhost::live_allocations();
     {
-        const auto result = probe().call(1, {abandon});
+        const auto result = cached_module("probe_module").call(1, {abandon});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), std::vector<double>{7});
@@ -103,19 +95,19 @@ TEST(EmbeddedHostCalls, MemoryNotReturnedIsReclaimedAndOutputsAreKept) {
 }
 
 TEST(EmbeddedHostCalls, SlotZeroExistsWithoutOutputsAndEveryRequestedSlotComesBack) {
-    EXPECT_EQ(expect_success(probe().call(0, {Array::char_row("outputs")})).size(), 1u);
-    const auto result = probe().call(3, {Array::char_row("outputs")});
+    EXPECT_EQ(expect_success(cached_module("probe_module").call(0, {Array::char_row("outputs")})).size(), 1u);
+    const auto result = cached_module("probe_module").call(3, {Array::char_row("outputs")});
     ASSERT_EQ(expect_success(result).size(), 3u);
     EXPECT_EQ(result.outputs[2].values(), std::vector<double>{2});
 }
 
 TEST(EmbeddedHostCalls, PrintingIsCaptured) {
-    EXPECT_EQ(probe().call(0, {Array::char_row("print")}).printed, "answer=42\nsecond line\n");
+    EXPECT_EQ(cached_module("probe_module").call(0, {Array::char_row("print")}).printed, "answer=42\nsecond line\n");
 }
 
 TEST(EmbeddedHostCalls, CharOfStringObjectAndOfCharRow) {
     for (const Array& input : {Array::string_object("stack.tif"), Array::char_row("stack.tif")}) {
-        const auto result = probe().call(1, {Array::char_row("char"), input});
+        const auto result = cached_module("probe_module").call(1, {Array::char_row("char"), input});
         ASSERT_EQ(expect_success(result).size(), 1u);
         char* text = mxArrayToString(result.outputs[0].get());
         EXPECT_STREQ(text, "stack.tif");
@@ -124,7 +116,7 @@ TEST(EmbeddedHostCalls, CharOfStringObjectAndOfCharRow) {
 }
 
 TEST(EmbeddedHostCalls, UninitialisedCreationHasTheRequestedShape) {
-    const auto result = probe().call(1, {Array::char_row("uninit")});
+    const auto result = cached_module("probe_module").call(1, {Array::char_row("uninit")});
     ASSERT_EQ(expect_success(result).size(), 1u);
     EXPECT_EQ(result.outputs[0].class_id(), mxSINGLE_CLASS);
     EXPECT_EQ(result.outputs[0].dims(), (std::vector<size_t>{2, 3, 4}));
@@ -138,7 +130,7 @@ TEST(EmbeddedHostCalls, LoadingAgainReusesTheModule) {
 
 TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
     const Array ok = Array::char_row("ok");
-    expect_errors(probe(),
+    expect_errors(cached_module("probe_module"),
                   {
                       {1, {ok}, "", "Two input required."},
                       {2, {ok, Array::row({1, 2, 3})}, "", "One output required."},
@@ -157,6 +149,6 @@ TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
                       {1, {Array::char_row("throw"), Array::row({1, 2, 3})}, "probe:error", "core failed"},
                       {1, {Array::char_row("bad_alloc"), Array::row({1, 2, 3})}, "probe:outOfMemory", "Out of memory."},
                   });
-    const auto result = probe().call(1, {ok, Array::row({1, 2, 3})});
+    const auto result = cached_module("probe_module").call(1, {ok, Array::row({1, 2, 3})});
     EXPECT_EQ(expect_success(result)[0].values(), std::vector<double>{3});
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -22,11 +23,18 @@ inline uint32_t bits_of(float value) {
     return b;
 }
 
-inline float float_from_bits(uint32_t b) {
-    float value;
+// The unsigned integer as wide as T.
+template <class T>
+using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+
+template <class T>
+T from_bits(Bits<T> b) {
+    T value;
     std::memcpy(&value, &b, sizeof value);
     return value;
 }
+
+inline float float_from_bits(uint32_t b) { return from_bits<float>(b); }
 
 // Equal bit for bit; any NaN matches any NaN (IEEE leaves payloads open).
 template <class T>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +16,19 @@ inline mexhost::Module load_module(const std::string& name) {
     return mexhost::Module(mexhost::module_path(MEX_MODULE_DIR, name));
 }
 
+// The module of this name, loaded on first use and kept for the whole test
+// program, as a host keeps its modules. Safe to call from several threads.
+inline const mexhost::Module& cached_module(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, mexhost::Module> modules;  // nodes never move
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto found = modules.find(name);
+    if (found == modules.end()) found = modules.emplace(name, load_module(name)).first;
+    return found->second;
+}
+
 // The call failed with exactly this identifier and message.
-inline void expect_error(const mexhost::CallResult& result, const std::string& identifier,
-                         const std::string& message) {
+inline void expect_error(const mexhost::CallResult& result, const std::string& identifier, const std::string& message) {
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.identifier, identifier);
     EXPECT_EQ(result.message, message);

@@ -15,49 +15,12 @@
 #include "tiff_fixtures.hpp"
 
 using mexhost::Array;
+using tiff_fixtures::handlesOn;
+using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
 
 namespace {
-
-const mexhost::Module& module() {
-    static const mexhost::Module m = load_module("tiff_stack_dims");
-    return m;
-}
-
-// Open descriptors and memory maps of the file in this process.
-int handlesOn(const std::string& path) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error) == path) ++count;
-    }
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find(path) != std::string::npos) ++count;
-    }
-    return count;
-}
-
-// Sets HOME for one test and puts the old value back.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) saved_ = old, had_ = true;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (had_) {
-            setenv("HOME", saved_.c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
 
 SliceCount countFile(const std::string& path, DirectoryAccess access) {
     const TiffHandle handle = openStackFile(path.c_str());
@@ -180,7 +143,7 @@ TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
             EXPECT_EQ(count.slices, c.slices);
             EXPECT_EQ(count.manySlices, c.many);
         }
-        const auto result = module().call(1, {Array::char_row(c.path)});
+        const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row(c.path)});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), (std::vector<double>{1, 1, static_cast<double>(c.slices)}));
@@ -283,9 +246,9 @@ TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
     EXPECT_EQ(probeFile(path).slices, 2u);
     EXPECT_FALSE(openStackFile(missing.c_str()));
     EXPECT_FALSE(isImageJIm(missing.c_str()));
-    EXPECT_FALSE(module().call(1, {Array::char_row(path)}).failed);
-    EXPECT_TRUE(module().call(1, {Array::char_row(path), Array::scalar(1)}).failed);
-    EXPECT_TRUE(module().call(1, {Array::char_row(missing)}).failed);
+    EXPECT_FALSE(cached_module("tiff_stack_dims").call(1, {Array::char_row(path)}).failed);
+    EXPECT_TRUE(cached_module("tiff_stack_dims").call(1, {Array::char_row(path), Array::scalar(1)}).failed);
+    EXPECT_TRUE(cached_module("tiff_stack_dims").call(1, {Array::char_row(missing)}).failed);
     EXPECT_EQ(messagesSeen, 0);
     // Outside the calls the file does warn and the missing one does fail.
     TIFFClose(TIFFOpen(path.c_str(), "r"));
@@ -335,66 +298,5 @@ TEST(ExpandTilde, ExpandsLikeTheShellButRunsNothing) {
             EXPECT_NE(message.find(f.problem), std::string::npos) << message;
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(marker));
-}
-
-TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
-    const TempDir dir;
-    const std::string path = dir.stack("page.tif", Stack{4, 640, 480});
-    const size_t before = mexhost::live_allocations();
-    for (const Array& input : {Array::char_row(path), Array::string_object(path)}) {
-        for (const int nlhs : {0, 1, 2}) {  // slot 0 is filled whatever was asked for
-            const auto result = module().call(nlhs, {input});
-            const auto& outputs = expect_success(result);
-            ASSERT_GE(outputs.size(), 1u);
-            EXPECT_EQ(outputs[0].class_id(), mxDOUBLE_CLASS);
-            EXPECT_EQ(outputs[0].dims(), (std::vector<size_t>{1, 3}));
-            EXPECT_EQ(outputs[0].values(), (std::vector<double>{480, 640, 4}));
-            EXPECT_EQ(result.printed, "");
-        }
-    }
-    EXPECT_EQ(mexhost::live_allocations(), before);
-    EXPECT_EQ(handlesOn(path), 0);
-}
-
-TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
-    const TempDir home;
-    const ScopedHome scoped(home.path());
-    home.stack("stack.tif", Stack{9, 3, 2});
-    const auto result = module().call(1, {Array::char_row("~/stack.tif")});
-    EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{2, 3, 9}));
-}
-
-TEST(TiffStackDimsGateway, InputErrors) {
-    const TempDir home;
-    const ScopedHome scoped(home.path());
-    const std::string readable = home.stack("stack.tif", Stack{2});
-    const std::string missing = home.file("missing.tif");
-    const std::string marker = home.file("marker");
-    const Array readableText = Array::char_row(readable);
-    const char* count = "Function only accepts one input argument";
-    const char* type = "The first argument must be a string";
-    const char* id = "tiff:inputError";
-    expect_errors(
-        module(),
-        {
-            {1, {}, id, count},
-            {1, {Array::scalar(1)}, id, type},
-            {1, {Array::cell(1, 1)}, id, type},
-            {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
-            {1, {readableText, Array::scalar(1)}, id, count},
-            {1, {readableText, readableText, readableText}, id, count},
-            {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row(missing)}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif") + "\" cannot be opened"},
-            {1, {Array::char_row("")}, id, "File \"\" cannot be opened"},
-            {1,
-             {Array::char_row("~/$(touch " + marker + ")")},
-             id,
-             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command substitution is not allowed"},
-        });
-    // A handle left open by any failed call would still be open here.
-    EXPECT_EQ(handlesOn(readable), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }

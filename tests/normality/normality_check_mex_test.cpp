@@ -18,15 +18,11 @@ namespace {
 const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
 const char* const kAlphaMessage = "Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005";
 
-const mexhost::Module& module() {
-    static const mexhost::Module m = load_module("normality_check");
-    return m;
-}
-
 // The decision of a successful call, checked to be a real double 1×1.
 double decide(const Array& x, double mu, double sigma, double alpha, double adCase) {
     const auto result =
-        module().call(1, {x, Array::scalar(mu), Array::scalar(sigma), Array::scalar(alpha), Array::scalar(adCase)});
+        cached_module("normality_check")
+            .call(1, {x, Array::scalar(mu), Array::scalar(sigma), Array::scalar(alpha), Array::scalar(adCase)});
     const auto& outputs = expect_success(result);
     if (outputs.size() != 1) {
         ADD_FAILURE() << "expected one output";
@@ -88,7 +84,7 @@ TEST(NormalityCheckGateway, Errors) {
     const Array s = Array::scalar(1);
     const Array alpha = Array::scalar(0.05);
     const Array empty = Array::matrix(0, 0);
-    expect_errors(module(),
+    expect_errors(cached_module("normality_check"),
                   {
                       {1, {x, s, s, alpha}, "", "Five input required."},
                       {1, {x, s, s, alpha, s, s}, "", "Five input required."},
@@ -146,6 +142,6 @@ TEST(NormalityCheckGateway, SampleBeyondThe32BitCountIsRejected) {
     std::vector<Array> inputs;
     inputs.push_back(std::move(x));
     for (double value : {1.0, 1.0, 0.05, 1.0}) inputs.push_back(Array::scalar(value));
-    expect_error(module().call(1, inputs), "normality_check:tooLarge",
+    expect_error(cached_module("normality_check").call(1, inputs), "normality_check:tooLarge",
                  "Input 1 (x) has 2147483648 elements; at most 2147483647 are supported.");
 }

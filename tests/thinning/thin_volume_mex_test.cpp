@@ -15,11 +15,6 @@ using mexhost::Array;
 
 namespace {
 
-const mexhost::Module& module() {
-    static const mexhost::Module m = load_module("thin_volume");
-    return m;
-}
-
 Array logicalVolume(const Volume& v) {
     Array a = Array::numeric(mxLOGICAL_CLASS, {size_t(v.M), size_t(v.N), size_t(v.P)});
     if (!v.bytes.empty()) std::memcpy(a.data<unsigned char>(), v.bytes.data(), v.bytes.size());
@@ -36,7 +31,7 @@ TEST(ThinVolumeGateway, ThinsAndLeavesTheInputAlone) {
     Volume expected = input;
     thinVolumeReference(expected.bytes.data(), expected.M, expected.N, expected.P);
     const Array a = logicalVolume(input);
-    const auto result = module().call(1, {a});
+    const auto result = cached_module("thin_volume").call(1, {a});
     const auto& outputs = expect_success(result);
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].class_id(), mxLOGICAL_CLASS);
@@ -48,7 +43,7 @@ TEST(ThinVolumeGateway, ThinsAndLeavesTheInputAlone) {
 
 TEST(ThinVolumeGateway, EmptyDimensionsGiveAnEmptyLogicalArray) {
     for (auto dims : {std::vector<size_t>{0, 3, 4}, {3, 0, 4}, {3, 4, 0}, {0, 0, 0}}) {
-        const auto result = module().call(1, {Array::numeric(mxLOGICAL_CLASS, dims)});
+        const auto result = cached_module("thin_volume").call(1, {Array::numeric(mxLOGICAL_CLASS, dims)});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].class_id(), mxLOGICAL_CLASS);
@@ -61,7 +56,7 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
     const char* const not3D = "The input matrix must be 3D!";
     const char* const notLogical = "The input matrix must be logical!";
     expect_errors(
-        module(),
+        cached_module("thin_volume"),
         {
             {1, {}, "", kInputs},
             {1, {good, good}, "", kInputs},
@@ -86,7 +81,7 @@ TEST(ThinVolumeGateway, WorkingVolumeThatCannotBeAllocated) {
 #endif
     // 64 MiB, passed as it is: the call's input list is made before the cap.
     const std::vector<Array> inputs{Array::numeric(mxLOGICAL_CLASS, {512, 512, 256})};
-    module();
+    cached_module("thin_volume");
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -99,7 +94,7 @@ TEST(ThinVolumeGateway, WorkingVolumeThatCannotBeAllocated) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         mexhost::CallResult result;
         try {
-            result = module().call(1, inputs);
+            result = cached_module("thin_volume").call(1, inputs);
         } catch (...) {
             _exit(4);
         }
