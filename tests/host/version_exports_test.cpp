@@ -44,6 +44,9 @@ TEST(VersionExports, EveryModuleStatesItsApi) {
     };
     for (const Expected& expected : modules) {
         SCOPED_TRACE(expected.module);
+#if defined(WITHOUT_TIFF_STACK_DIMS)
+        if (std::string(expected.module) == "tiff_stack_dims") continue;  // not built for this platform
+#endif
         const std::string path = mexhost::module_path(MEX_MODULE_DIR, expected.module);
         auto legacy = reinterpret_cast<LegacyVersion>(mexhost::module_symbol(path, "mexVersion"));
         EXPECT_EQ(legacy != nullptr, expected.legacy);
