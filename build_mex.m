@@ -45,7 +45,7 @@ end
 function build_one(root, outdir, name, folder, sources, flags, libraries)
 srcdir = fullfile(root, folder);
 paths = cellfun(@(s) fullfile(srcdir, s), sources, 'UniformOutput', false);
-includes = {['-I' fullfile(root, 'host')], ['-I' srcdir]};
+includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
 cxxflags = strtrim(['-std=c++17 -O2 -ffp-contract=off ' strjoin(flags, ' ')]);
 ldflags = strjoin(flags, ' ');
 fprintf('build_mex: %s\n', name);

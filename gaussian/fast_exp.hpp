@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "simd.hpp"
+
 // log2(e) rounded to float, and the quadratic for 2^f on 0 <= f < 1.
 constexpr float kFastExpL2E = 1.44269502162933349609375f;  // 0x3FB8AA3B
 constexpr float kFastExpC2 = 0.3371894359588623046875f;    // 0x3EACA418
@@ -32,7 +34,7 @@ struct Lanes {
 // and give NaN patterns or large negative numbers, for example for Gaussian
 // samples more than about 13 widths from the centre. NaN stays NaN.
 template <int W>
-__attribute__((always_inline)) inline void fast_exp_lanes(const typename Lanes<W>::Floats& x,
+VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x,
                                                           typename Lanes<W>::Floats& result) {
     using Floats = typename Lanes<W>::Floats;
     using Ints = typename Lanes<W>::Ints;

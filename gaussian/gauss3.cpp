@@ -14,9 +14,8 @@ using ExponentBlock = void (*)(const double*, const double*, const double*, doub
 // vectorises: the same IEEE operations on every sample, so the same bits as
 // one sample at a time. The wider instances divide more samples per
 // instruction; the widest the processor runs is chosen once.
-inline __attribute__((always_inline)) void exponent_block(const double* x, const double* y, const double* z, double cx,
-                                                          double cy, double cz, double sxy, double sz, int32_t count,
-                                                          double* out) {
+VOLKIT_ALWAYS_INLINE void exponent_block(const double* x, const double* y, const double* z, double cx, double cy,
+                                         double cz, double sxy, double sz, int32_t count, double* out) {
     for (int32_t i = 0; i < count; ++i) out[i] = gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, sxy, sz);
 }
 
@@ -25,28 +24,18 @@ void exponent_block_sse2(const double* x, const double* y, const double* z, doub
     exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
 
-#ifdef SIMD_LEVEL_X86
-__attribute__((target("avx2"))) void exponent_block_avx2(const double* x, const double* y, const double* z, double cx,
-                                                         double cy, double cz, double sxy, double sz, int32_t count,
-                                                         double* out) {
+VOLKIT_TARGET_AVX2 void exponent_block_avx2(const double* x, const double* y, const double* z, double cx, double cy,
+                                            double cz, double sxy, double sz, int32_t count, double* out) {
     exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
 
-__attribute__((target("avx512f"))) void exponent_block_avx512(const double* x, const double* y, const double* z,
-                                                              double cx, double cy, double cz, double sxy, double sz,
-                                                              int32_t count, double* out) {
+VOLKIT_TARGET_AVX512 void exponent_block_avx512(const double* x, const double* y, const double* z, double cx, double cy,
+                                                double cz, double sxy, double sz, int32_t count, double* out) {
     exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
-#endif
 
 ExponentBlock exponent_block_for(SimdLevel level) {
-#ifdef SIMD_LEVEL_X86
-    if (level == SimdLevel::avx512) return exponent_block_avx512;
-    if (level == SimdLevel::avx2) return exponent_block_avx2;
-#else
-    (void)level;
-#endif
-    return exponent_block_sse2;
+    return pick_simd_kernel<ExponentBlock>(level, exponent_block_sse2, exponent_block_avx2, exponent_block_avx512);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "simd_level.hpp"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
 template <int W>
-__attribute__((always_inline)) inline void approx_lanes(const double* x, const double* y, const double* z, double cx,
+VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx,
                                                         double cy, double cz, double sxy2, double sz2, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
@@ -32,7 +33,7 @@ __attribute__((always_inline)) inline void approx_lanes(const double* x, const d
 }
 
 template <int W>
-__attribute__((always_inline)) inline void approx_rows(const double* x, const double* y, const double* z,
+VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z,
                                                        const double* c, const double* sxy, const double* sz, int32_t m,
                                                        double* out) {
     if (m <= 0) return;
@@ -53,34 +54,22 @@ void rows_sse2(const double* x, const double* y, const double* z, const double* 
     approx_rows<4>(x, y, z, c, sxy, sz, m, out);
 }
 
-#ifdef SIMD_LEVEL_X86
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
-__attribute__((target("avx2"))) void rows_avx2(const double* x, const double* y, const double* z, const double* c,
-                                               const double* sxy, const double* sz, int32_t m, double* out) {
+VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c,
+                                  const double* sxy, const double* sz, int32_t m, double* out) {
     approx_rows<8>(x, y, z, c, sxy, sz, m, out);
 }
 
-__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void rows_avx512(const double* x, const double* y,
-                                                                               const double* z, const double* c,
-                                                                               const double* sxy, const double* sz,
-                                                                               int32_t m, double* out) {
+VOLKIT_TARGET_AVX512 void rows_avx512(const double* x, const double* y, const double* z, const double* c,
+                                      const double* sxy, const double* sz, int32_t m, double* out) {
     approx_rows<16>(x, y, z, c, sxy, sz, m, out);
 }
-#endif
 
 using Rows = void (*)(const double*, const double*, const double*, const double*, const double*, const double*, int32_t,
                       double*);
 
-Rows rows_for(SimdLevel level) {
-#ifdef SIMD_LEVEL_X86
-    if (level == SimdLevel::avx512) return rows_avx512;
-    if (level == SimdLevel::avx2) return rows_avx2;
-#else
-    (void)level;
-#endif
-    return rows_sse2;
-}
+Rows rows_for(SimdLevel level) { return pick_simd_kernel<Rows>(level, rows_sse2, rows_avx2, rows_avx512); }
 
 }  // namespace
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-#define PB3_INLINE inline __attribute__((always_inline))
-
 typedef double Vec2 __attribute__((vector_size(16)));
 typedef double Vec4 __attribute__((vector_size(32)));
 typedef double Vec8 __attribute__((vector_size(64)));
@@ -27,12 +25,12 @@ constexpr int64_t kBlock = 512;
 // Vectors pass by reference only: by value their calling convention would
 // depend on the instruction set.
 template <class V>
-PB3_INLINE void load(V& x, const double* p) {
+VOLKIT_ALWAYS_INLINE void load(V& x, const double* p) {
     std::memcpy(&x, p, sizeof x);
 }
 
 template <class V>
-PB3_INLINE void store(double* p, const V& x) {
+VOLKIT_ALWAYS_INLINE void store(double* p, const V& x) {
     std::memcpy(p, &x, sizeof x);
 }
 
@@ -40,14 +38,14 @@ PB3_INLINE void store(double* p, const V& x) {
 struct Output {
     double* k;
     int64_t ld;  // 3N
-    PB3_INLINE double& at(int64_t row, int64_t col) const { return k[row + col * ld]; }
+    VOLKIT_ALWAYS_INLINE double& at(int64_t row, int64_t col) const { return k[row + col * ld]; }
 };
 
 // Sums samples [i0, i0 + count) into the tile of components j0 .. j0+J-1 by
 // k0 .. k0+W-1. panel holds, per sample, the k-side a, u, v, w as four W-lane
 // rows. Lanes outside j < k < n are computed but neither read nor written.
 template <class V, int J>
-PB3_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
+VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
                          const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0, int64_t n,
                          const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
@@ -119,7 +117,7 @@ PB3_INLINE void sum_tile(const double* panel, int64_t count, const double* const
 // goes through the blocks in sample order; within a block the k-side data of
 // W components are packed once and reused by every j below them.
 template <class V, int J>
-PB3_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
+VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                           const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
     alignas(64) double panel[kBlock * 4 * W];
@@ -164,18 +162,17 @@ void upper_sse2(const double* u, const double* v, const double* w, const double*
     sum_upper<Vec2, 1>(u, v, w, a, m, n, out);
 }
 
-#ifdef SIMD_LEVEL_X86
-
-__attribute__((target("avx2"))) void upper_avx2(const double* u, const double* v, const double* w, const double* a,
-                                                int64_t m, int64_t n, const Output& out) {
+VOLKIT_TARGET_AVX2 void upper_avx2(const double* u, const double* v, const double* w, const double* a, int64_t m,
+                                   int64_t n, const Output& out) {
     sum_upper<Vec4, 1>(u, v, w, a, m, n, out);
 }
 
-__attribute__((target("avx512f"))) void upper_avx512(const double* u, const double* v, const double* w, const double* a,
-                                                     int64_t m, int64_t n, const Output& out) {
+VOLKIT_TARGET_AVX512 void upper_avx512(const double* u, const double* v, const double* w, const double* a, int64_t m,
+                                       int64_t n, const Output& out) {
     sum_upper<Vec8, 2>(u, v, w, a, m, n, out);
 }
-#endif
+
+using Upper = void (*)(const double*, const double*, const double*, const double*, int64_t, int64_t, const Output&);
 
 // Block (k, j) = transpose of block (j, k), copied in square tiles of
 // components so that both the reads and the strided writes stay in cache.
@@ -203,19 +200,7 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     // a large empty result is left untouched.
     if (m <= 0 || n <= 1) return;
     const Output out{k, 3 * n};
-    switch (level) {
-#ifdef SIMD_LEVEL_X86
-        case SimdLevel::avx512:
-            upper_avx512(u, v, w, a, m, n, out);
-            break;
-        case SimdLevel::avx2:
-            upper_avx2(u, v, w, a, m, n, out);
-            break;
-#endif
-        default:
-            upper_sse2(u, v, w, a, m, n, out);
-            break;
-    }
+    pick_simd_kernel<Upper>(level, upper_sse2, upper_avx2, upper_avx512)(u, v, w, a, m, n, out);
     mirror_lower(out, n);
 }
 

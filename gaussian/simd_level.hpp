@@ -6,17 +6,13 @@
 
 #include <vector>
 
+#include "simd.hpp"
+
 enum class SimdLevel { sse2, avx2, avx512 };
 
-// The avx2 and avx512 kernels exist on x86 only; elsewhere every kernel runs
-// its portable sse2 code and only that level is supported.
-#if defined(__x86_64__) || defined(__i386__)
-#define SIMD_LEVEL_X86 1
-#endif
-
-// avx512 stands for AVX-512 F, DQ, VL and BW together: without DQ the
-// compiler splits some lane comparisons into scalar code, and every CPU with
-// DQ also has VL and BW.
+// avx2 and avx512 exist on x86 only (their kernels are compiled with
+// VOLKIT_TARGET_AVX2 and VOLKIT_TARGET_AVX512); elsewhere only sse2, the
+// portable code, is supported. avx512 stands for AVX-512 F, DQ, VL and BW.
 bool simd_level_supported(SimdLevel level);
 
 // The widest supported level, found once.
@@ -27,3 +23,19 @@ std::vector<SimdLevel> supported_simd_levels();
 
 // "sse2", "avx2" or "avx512", for test traces and benchmark labels.
 const char* simd_level_name(SimdLevel level);
+
+// The instance of a kernel for the given level. Every kernel is compiled
+// once per level from one always-inline body, so the instances differ only in
+// register width.
+template <class Kernel>
+Kernel pick_simd_kernel(SimdLevel level, Kernel sse2, Kernel avx2, Kernel avx512) {
+    switch (level) {
+        case SimdLevel::avx512:
+            return avx512;
+        case SimdLevel::avx2:
+            return avx2;
+        case SimdLevel::sse2:
+            break;
+    }
+    return sse2;
+}

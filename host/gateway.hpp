@@ -28,12 +28,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "huge_pages.hpp"
 #include "mex.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.
@@ -151,18 +147,9 @@ private:
 // mmap threshold are advised, so the range lies in the output's own mapping
 // and no neighbouring heap memory changes. Values are unaffected; a failure
 // of the advice is ignored.
-inline void advise_huge_pages(void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+inline void advise_huge_output(void* data, size_t bytes) {
     constexpr size_t kAdvisedBytes = size_t{64} << 20;
-    if (data == nullptr || bytes < kAdvisedBytes) return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
+    if (bytes >= kAdvisedBytes) volkit::advise_huge_pages(data, bytes);
 }
 
 // Runs a gateway body and raises what it threw as the host's error, after the

@@ -1,9 +1,13 @@
 #include "nanfill.hpp"
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "simd.hpp"
+
+#ifdef VOLKIT_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,54 +19,67 @@ constexpr uint64_t kBlockBytes = 64 * 1024;
 // spare the read for ownership of every destination line.
 constexpr uint64_t kStreamingBytes = uint64_t{8} << 20;
 
+// Copies source[begin, end) to destination one element at a time, replacing
+// NaN by *fill.
+template <class Scalar>
+void fill_plain(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end, const Scalar* fill) {
+    for (uint64_t k = begin; k < end; ++k) {
+        const Scalar v = source[k];
+        destination[k] = v != v ? *fill : v;  // only NaN compares unequal to itself
+    }
+}
+
+#ifdef VOLKIT_SSE2
+
 // What differs between the two element types: the SSE2 vector and its
 // operations. All of them move bits; nothing is rounded.
-struct Double {
-    using Scalar = double;
+template <class Scalar>
+struct Sse2;
+
+template <>
+struct Sse2<double> {
     using Vector = __m128d;
-    static Vector load(const Scalar* p) { return _mm_loadu_pd(p); }
+    static Vector load(const double* p) { return _mm_loadu_pd(p); }
     static Vector nan_mask(Vector v) { return _mm_cmpunord_pd(v, v); }
     static Vector any(Vector a, Vector b) { return _mm_or_pd(a, b); }
     static int bits(Vector mask) { return _mm_movemask_pd(mask); }
-    static Vector broadcast(Scalar value) { return _mm_set1_pd(value); }
+    static Vector broadcast(double value) { return _mm_set1_pd(value); }
     static Vector select(Vector mask, Vector fill, Vector v) {
         return _mm_or_pd(_mm_and_pd(mask, fill), _mm_andnot_pd(mask, v));
     }
-    static void store(Scalar* p, Vector v) { _mm_storeu_pd(p, v); }
-    static void stream(Scalar* p, Vector v) { _mm_stream_pd(p, v); }
+    static void store(double* p, Vector v) { _mm_storeu_pd(p, v); }
+    static void stream(double* p, Vector v) { _mm_stream_pd(p, v); }
 };
 
-struct Single {
-    using Scalar = float;
+template <>
+struct Sse2<float> {
     using Vector = __m128;
-    static Vector load(const Scalar* p) { return _mm_loadu_ps(p); }
+    static Vector load(const float* p) { return _mm_loadu_ps(p); }
     static Vector nan_mask(Vector v) { return _mm_cmpunord_ps(v, v); }
     static Vector any(Vector a, Vector b) { return _mm_or_ps(a, b); }
     static int bits(Vector mask) { return _mm_movemask_ps(mask); }
-    static Vector broadcast(Scalar value) { return _mm_set1_ps(value); }
+    static Vector broadcast(float value) { return _mm_set1_ps(value); }
     static Vector select(Vector mask, Vector fill, Vector v) {
         return _mm_or_ps(_mm_and_ps(mask, fill), _mm_andnot_ps(mask, v));
     }
-    static void store(Scalar* p, Vector v) { _mm_storeu_ps(p, v); }
-    static void stream(Scalar* p, Vector v) { _mm_stream_ps(p, v); }
+    static void store(float* p, Vector v) { _mm_storeu_ps(p, v); }
+    static void stream(float* p, Vector v) { _mm_stream_ps(p, v); }
 };
 
-// Copies source[begin, end) to destination, replacing NaN by *fill. The fill
-// is fetched at the first NaN only.
-template <class T, bool Streaming>
-void fill_range(const typename T::Scalar* source, typename T::Scalar* destination, uint64_t begin, uint64_t end,
-                const typename T::Scalar* fill) {
-    using Scalar = typename T::Scalar;
+// Copies source[begin, end) to destination, replacing NaN by *fill, four
+// vectors at a time. The fill is fetched at the first NaN only.
+template <class Scalar, bool Streaming>
+void fill_range(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end, const Scalar* fill) {
+    using T = Sse2<Scalar>;
     constexpr uint64_t lanes = sizeof(typename T::Vector) / sizeof(Scalar);
     constexpr uint64_t group = 4 * lanes;
     uint64_t i = begin;
-    auto scalar = [&](uint64_t k) {
-        const Scalar v = source[k];
-        destination[k] = v != v ? *fill : v;  // only NaN compares unequal to itself
-    };
     if (Streaming) {
         // Streaming stores need 16-byte alignment; elements are naturally aligned.
-        while (i < end && (reinterpret_cast<uintptr_t>(destination + i) & 15) != 0) scalar(i++);
+        uint64_t aligned = i;
+        while (aligned < end && (reinterpret_cast<uintptr_t>(destination + aligned) & 15) != 0) ++aligned;
+        fill_plain(source, destination, i, aligned, fill);
+        i = aligned;
     }
     typename T::Vector fill_vector{};
     bool have_fill = false;
@@ -86,14 +103,23 @@ void fill_range(const typename T::Scalar* source, typename T::Scalar* destinatio
             }
         }
     }
-    for (; i < end; ++i) scalar(i);
+    fill_plain(source, destination, i, end, fill);
     // Streaming stores are weakly ordered: drain them before the thread joins.
     if (Streaming) _mm_sfence();
 }
 
-template <class T, bool Streaming>
+#else
+
+// Without SSE2 every element takes the plain path: the same bits.
+template <class Scalar, bool Streaming>
+void fill_range(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end, const Scalar* fill) {
+    fill_plain(source, destination, begin, end, fill);
+}
+
+#endif
+
+template <class Scalar, bool Streaming>
 void fill_parallel(const void* source, void* destination, uint64_t count, const void* fill) {
-    using Scalar = typename T::Scalar;
     const auto* in = static_cast<const Scalar*>(source);
     auto* out = static_cast<Scalar*>(destination);
     const auto* value = static_cast<const Scalar*>(fill);
@@ -105,16 +131,16 @@ void fill_parallel(const void* source, void* destination, uint64_t count, const 
     for (uint64_t b = 0; b < blocks; ++b) {
         const uint64_t begin = b * block;
         const uint64_t end = count - begin < block ? count : begin + block;
-        fill_range<T, Streaming>(in, out, begin, end, value);
+        fill_range<Scalar, Streaming>(in, out, begin, end, value);
     }
 }
 
-template <class T>
+template <class Scalar>
 void fill_typed(const void* source, void* destination, uint64_t count, const void* fill) {
-    if (count * sizeof(typename T::Scalar) >= kStreamingBytes) {
-        fill_parallel<T, true>(source, destination, count, fill);
+    if (count * sizeof(Scalar) >= kStreamingBytes) {
+        fill_parallel<Scalar, true>(source, destination, count, fill);
     } else {
-        fill_parallel<T, false>(source, destination, count, fill);
+        fill_parallel<Scalar, false>(source, destination, count, fill);
     }
 }
 
@@ -131,9 +157,9 @@ bool any_nan(const Scalar* source, uint64_t count) {
 void fillNaN(const void* source, void* destination, uint64_t count, const void* fill, NanFillType type) {
     if (count == 0) return;
     if (type == NanFillType::Double) {
-        fill_typed<Double>(source, destination, count, fill);
+        fill_typed<double>(source, destination, count, fill);
     } else {
-        fill_typed<Single>(source, destination, count, fill);
+        fill_typed<float>(source, destination, count, fill);
     }
 }
 

@@ -9,9 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "huge_pages.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -60,15 +58,13 @@ using Scratch = std::unique_ptr<double[], FreeDeleter>;
 // aligned to 2 MiB and advised as huge pages: for large samples the first
 // touch of 4 KiB pages otherwise costs more than all the arithmetic.
 Scratch scratch(int32_t n) {
-    constexpr size_t kHugePage = size_t{2} << 20;
+    using volkit::kHugePage;
     const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(double), 1);
     void* block = nullptr;
     if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const size_t rounded = volkit::round_up_to_huge_pages(bytes);
         block = aligned_block(kHugePage, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);  // advice only
-#endif
+        volkit::advise_huge_pages(block, rounded);
     } else {
         block = aligned_block(alignof(std::max_align_t), bytes);
     }

@@ -1,9 +1,13 @@
 #include "offsets.hpp"
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "simd.hpp"
+
+#ifdef VOLKIT_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,10 +16,11 @@ namespace {
 constexpr size_t kStreamingBytes = size_t{8} << 20;
 
 // One output column: out[i] = q - p[i]. SSE2 subtraction rounds exactly as the
-// scalar one, so the vector and scalar paths give the same bits.
+// scalar one, so the vector and the plain paths give the same bits.
 template <bool Streaming>
 void column(double* out, const double* p, double q, size_t m) {
     size_t i = 0;
+#ifdef VOLKIT_SSE2
     // Streaming stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0 && m > 0) {
         out[0] = q - p[0];
@@ -33,11 +38,13 @@ void column(double* out, const double* p, double q, size_t m) {
             _mm_storeu_pd(out + i + 2, b);
         }
     }
+#endif
     for (; i < m; ++i) out[i] = q - p[i];
 }
 
-// Both output columns of one point of Q, written side by side; dx and dy
-// share their alignment here.
+#ifdef VOLKIT_SSE2
+// Both output columns of one point of Q, written side by side with streaming
+// stores; dx and dy share their alignment here.
 void column_pair(double* dx, double* dy, const double* p, double qx, double qy, size_t m) {
     size_t i = 0;
     if ((reinterpret_cast<uintptr_t>(dx) & 15) != 0 && m > 0) {
@@ -58,22 +65,29 @@ void column_pair(double* dx, double* dy, const double* p, double qx, double qy, 
         dy[i] = qy - p[i + m];
     }
 }
+#endif
 
 template <bool Streaming>
 void all_columns(double* dx, double* dy, const double* p, const double* q, size_t m, size_t n) {
+#ifdef VOLKIT_SSE2
     const bool paired = Streaming && ((reinterpret_cast<uintptr_t>(dx) ^ reinterpret_cast<uintptr_t>(dy)) & 15) == 0;
+#endif
     for (size_t j = 0; j < n; ++j) {
         const double qx = q[j];
         const double qy = q[j + n];
+#ifdef VOLKIT_SSE2
         if (paired) {
             column_pair(dx + j * m, dy + j * m, p, qx, qy, m);
             continue;
         }
+#endif
         column<Streaming>(dx + j * m, p, qx, m);
         column<Streaming>(dy + j * m, p + m, qy, m);
     }
+#ifdef VOLKIT_SSE2
     // Streaming stores are weakly ordered: make them visible before returning.
     if (Streaming) _mm_sfence();
+#endif
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 #include <unordered_map>
 
 #include "host_state.hpp"
+#include "huge_pages.hpp"
 
 namespace mexhost::detail {
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+using volkit::kHugePage;
 
 std::atomic<size_t> live_count{0};
 thread_local CallScope* active_call = nullptr;
@@ -47,7 +48,7 @@ void* map_large(size_t bytes) {
 void unmap_large(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 #else
 void* map_large(size_t bytes) {
-    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t length = volkit::round_up_to_huge_pages(bytes);
     const size_t span = length + kHugePage;
     if (length < bytes || span < length) return nullptr;  // beyond the address space
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -60,9 +61,7 @@ void* map_large(size_t bytes) {
     const uintptr_t end = start + span;
     if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
     void* block = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-    madvise(block, length, MADV_HUGEPAGE);
-#endif
+    volkit::advise_huge_pages(block, length);
     std::lock_guard<std::mutex> lock(mapping_mutex);
     mappings().emplace(block, length);
     return block;
