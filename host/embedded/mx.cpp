@@ -1,6 +1,8 @@
 // libmx of the embedded host: arrays and host memory.
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else

@@ -58,8 +58,13 @@ TEST(EmbeddedHostArrays, ClassesAndZeroFill) {
 }
 
 TEST(EmbeddedHostArrays, LargeArraysAreHugePageAlignedAndZero) {
+#if defined(_WIN32)
+    constexpr uintptr_t kAlignment = 64u << 10;  // VirtualAlloc's granularity: huge pages need privileges there
+#else
+    constexpr uintptr_t kAlignment = 2u << 20;
+#endif
     const Array big = Array::matrix(1 << 20, 3);  // 24 MiB
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(mxGetPr(big.get())) % (2u << 20), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mxGetPr(big.get())) % kAlignment, 0u);
     const double* data = mxGetPr(big.get());
     for (size_t i = 0; i < big.numel(); i += 4096) ASSERT_EQ(data[i], 0.0);
     const Array copy = big;  // duplicates
