@@ -20,8 +20,8 @@ case $format in
     table=$("$tool" -p "$module")
     # Exports: the name pointer table, one "[ n] name" line each.
     defined=$(echo "$table" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p')
-    # Imports: "hint name" lines below each "DLL Name:".
-    undefined=$(echo "$table" | sed -n '/^[[:space:]]*DLL Name:/,/^$/p' | awk 'NF == 2 && $1 ~ /^[0-9]+$/ {print $2}')
+    # Imports: "address hint name" lines below each "DLL Name:".
+    undefined=$(echo "$table" | sed -n '/^[[:space:]]*DLL Name:/,/^$/p' | awk 'NF == 3 && $2 ~ /^[0-9]+$/ {print $3}')
     gateway='mexFunction'
     allowed='mexFunction mexfilerequiredapiversion mexVersion' ;;
   *) echo "check_exports.sh: unknown format $format" >&2; exit 2 ;;
