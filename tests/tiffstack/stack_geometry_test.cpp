@@ -104,7 +104,7 @@ TEST(SliceSearch, NineDirectoriesAreProbedGrowingThenHalving) {
 
 TEST(DirectoryCount, SmallStacksInEveryLayoutAndAccess) {
     const TempDir dir;
-    const char* modes[] = {"w", "wb", "w8", "w8b"};  // classic and BigTIFF, each byte order
+    const char* modes[] = {"wl", "wb", "w8l", "w8b"};  // classic and BigTIFF, each byte order
     for (const char* mode : modes) {
         for (const uint32_t pages : {1u, 2u, 8u, 9u, 64u, 65u, 100u}) {
             Stack stack{pages};

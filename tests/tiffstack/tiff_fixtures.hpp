@@ -20,7 +20,7 @@ struct Stack {
     uint32_t width = 1;
     uint32_t height = 1;
     const char* description = nullptr;  // on the first page only
-    const char* mode = "w";             // "w8" BigTIFF, "wb" big-endian
+    const char* mode = "wl";            // little-endian, on every platform; "w8l" BigTIFF, "wb" big-endian
     bool privateTag = false;            // a tag libtiff warns about on reading
 };
 
