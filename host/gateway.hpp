@@ -30,6 +30,7 @@
 
 #include "huge_pages.hpp"
 #include "mex.h"
+#include "mex_export.h"
 
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.

@@ -18,6 +18,8 @@
 #include <stdbool.h>
 #include <stddef.h>
 
+#include "mex_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,14 +53,7 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 typedef unsigned char mxLogical;
 typedef unsigned short mxChar;
 
-/* What a module exports, and the compiler hints the declarations carry. */
-#if defined(_WIN32)
-#define MEX_EXPORT __declspec(dllexport)
-#elif defined(__GNUC__)
-#define MEX_EXPORT __attribute__((visibility("default")))
-#else
-#define MEX_EXPORT
-#endif
+/* The compiler hints the declarations carry. */
 #if defined(__GNUC__)
 #define MEX_NORETURN __attribute__((noreturn))
 #define MEX_PRINTF(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
