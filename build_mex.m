@@ -26,7 +26,8 @@ end
 % and linker flags, extra libraries.
 modules = {
   'gauss3_eval', 'gaussian', {'gauss3_eval_mex.cpp', 'gauss3.cpp', 'simd_level.cpp'}, {}, {}
-  'tiff_stack_dims', 'tiffstack', {'tiff_stack_dims_mex.cpp', 'stack_geometry.cpp'}, {}, {'-ltiff'}
+  'tiff_stack_dims', 'tiffstack', {'tiff_stack_dims_mex.cpp', 'path_expansion.cpp', 'tiff_open.cpp', ...
+                                  'directory_chain.cpp', 'slice_search.cpp', 'imagej.cpp', 'stack_geometry.cpp'}, {}, {'-ltiff'}
   'gauss3_eval_approx', 'gaussian', {'gauss3_eval_approx_mex.cpp', 'gauss3_approx.cpp', 'simd_level.cpp'}, {}, {}
   'accum_derivs3', 'gaussian', {'accum_derivs3_mex.cpp', 'derivs3.cpp'}, {}, {}
   'normality_check', 'normality', {'normality_check_mex.cpp', 'adtest.cpp'}, {}, {}

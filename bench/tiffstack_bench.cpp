@@ -1,11 +1,11 @@
 // Time to count the directories of a TIFF stack of 100, 10,000 and 70,000
 // one-pixel pages: the probe (countStackSlices, and the whole readStackGeometry)
 // against libtiff's TIFFNumberOfDirectories and a 21-probe search through
-// TIFFSetDirectory, each with libtiff memory-mapping the file ("r", label
-// "mapped") and reading it ("rm", label "unmapped"). On a mapped handle the
-// probe reads the chain as tiff_stack_dims does (DirectoryAccess::automatic),
-// on an unmapped one by block reads only. Every figure includes opening and
-// closing the file.
+// TIFFSetDirectory, each on a handle that libtiff opened memory-mapping the
+// file ("r", label "mapped") or reading it ("rm", label "unmapped"). The
+// probe reads the directory chain with pread whatever the handle's mode, as
+// tiff_stack_dims does; its two rows differ only in how libtiff opened the
+// file. Every figure includes opening and closing the file.
 //
 //   bench_tiffstack [--stacks=FOLDER] [benchmark flags]
 //
@@ -37,9 +37,8 @@ std::string stackPath(int64_t pages) {
 
 const char* modeOf(const benchmark::State& state) { return state.range(1) != 0 ? "r" : "rm"; }
 
-TiffHandle openQuietly(const std::string& path, const char* mode) {
-    const TiffMessagesSilenced silenced;
-    TiffHandle handle(TIFFOpen(path.c_str(), mode));
+volkit::TiffHandle openQuietly(const std::string& path, const char* mode) {
+    volkit::TiffHandle handle(TIFFOpen(path.c_str(), mode));
     if (!handle) std::fprintf(stderr, "cannot open %s\n", path.c_str());
     return handle;
 }
@@ -56,7 +55,7 @@ void timeCount(benchmark::State& state, Count count) {
     const std::string path = stackPath(state.range(0));
     uint64_t slices = 0;
     for (auto _ : state) {
-        const TiffHandle handle = openQuietly(path, modeOf(state));
+        const volkit::TiffHandle handle = openQuietly(path, modeOf(state));
         slices = count(handle.get());
         benchmark::DoNotOptimize(slices);
     }
@@ -64,9 +63,7 @@ void timeCount(benchmark::State& state, Count count) {
 }
 
 void BM_countStackSlices(benchmark::State& state) {
-    // As tiff_stack_dims reads the chain, and, on an unmapped handle, by block reads only.
-    const DirectoryAccess access = state.range(1) != 0 ? DirectoryAccess::automatic : DirectoryAccess::reads;
-    timeCount(state, [access](TIFF* handle) { return countStackSlices(handle, access).slices; });
+    timeCount(state, [](TIFF* handle) { return countStackSlices(handle).slices; });
 }
 
 // The whole probe behind tiff_stack_dims: open, tags, count, ImageJ check.
@@ -74,7 +71,7 @@ void BM_readStackGeometry(benchmark::State& state) {
     const std::string path = stackPath(state.range(0));
     uint64_t slices = 0;
     for (auto _ : state) {
-        slices = readStackGeometry(openStackFile(path.c_str()), path.c_str()).slices;
+        slices = readStackGeometry(openStackFile(path.c_str())).slices;
         benchmark::DoNotOptimize(slices);
     }
     report(state, slices);
@@ -88,8 +85,7 @@ void BM_TIFFNumberOfDirectories(benchmark::State& state) {
 // walks the chain from the first directory again.
 void BM_TIFFSetDirectory_search(benchmark::State& state) {
     timeCount(state, [](TIFF* handle) {
-        const TiffMessagesSilenced silenced;
-        return searchSliceCount(
+        return volkit::searchSliceCount(
                    [handle](uint32_t index) { return TIFFSetDirectory(handle, static_cast<tdir_t>(index)) != 0; })
             .slices;
     });
@@ -116,6 +112,9 @@ BENCHMARK(BM_TIFFSetDirectory_search)->Apply(stackSizes);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // libtiff's own handles here print nothing (the probe's never do).
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
     std::unique_ptr<tiff_fixtures::TempDir> temporary;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--stacks=", 9) == 0) stacksFolder = argv[i] + 9;

@@ -10,8 +10,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexgw::run("accum_derivs3", [&](const mexgw::Gateway& gw) {
         gw.check_counts(nrhs, 7, "Seven input required.", nlhs, 2, "Two output required.");
         static const char* const names[] = {"u", "v", "w", "a", "b", "sxy", "sz"};
-        gw.require_real_double(prhs[0], 1, names[0]);
-        const int32_t m = gw.count32(mxGetM(prhs[0]), 1, names[0], "rows");
+        const int32_t m = gw.first_column_rows(prhs[0], 1, names[0]);
         // With no samples the core reads none of the other inputs.
         const double* data[7] = {mxGetPr(prhs[0])};
         if (m > 0) {

@@ -15,8 +15,7 @@ inline void gauss3_gateway(const char* function, Gauss3Rows rows, int nlhs, mxAr
                            const mxArray* prhs[]) {
     mexgw::run(function, [&](const mexgw::Gateway& gw) {
         gw.check_counts(nrhs, 6, "Six input required.", nlhs, 1, "One output required.");
-        gw.require_real_double(prhs[0], 1, "x");
-        const int32_t m = gw.count32(mxGetM(prhs[0]), 1, "x", "rows");
+        const int32_t m = gw.first_column_rows(prhs[0], 1, "x");
         // With no samples the core reads nothing else, so nothing else is checked.
         if (m > 0) {
             const size_t samples = static_cast<size_t>(m);

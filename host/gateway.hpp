@@ -106,6 +106,16 @@ public:
         require_elements(array, position, name, at_least);
     }
 
+    // The row count M of a real double array whose first column, elements
+    // 0 … M−1, the core reads. Rows alone promise no elements: an M×0 array
+    // has M rows and none.
+    int32_t first_column_rows(const mxArray* array, int position, const char* name) const {
+        require_real_double(array, position, name);
+        const int32_t rows = count32(mxGetM(array), position, name, "rows");
+        require_elements(array, position, name, static_cast<size_t>(rows));
+        return rows;
+    }
+
     // A count the core holds as a 32-bit signed integer.
     int32_t count32(size_t count, int position, const char* name, const char* what) const {
         if (count > static_cast<size_t>(INT32_MAX)) {

@@ -11,7 +11,9 @@
 set -euo pipefail
 
 # libomp-14-dev: LLVM's OpenMP runtime and its Archer tool, for the ThreadSanitizer build.
-packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-14-dev)
+# clang and libclang-rt-14-dev: the fuzzers (libFuzzer and the sanitizer runtimes).
+packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-14-dev
+          clang libclang-rt-14-dev)
 cross=0
 for option in "$@"; do
   case "$option" in

@@ -9,20 +9,40 @@
 %   is exact up to 65536 and 65536 for larger files, and a file with more
 %   than 32768 directories prints 'Number of slices > 32768'. When the first
 %   directory's description was written by ImageJ (it contains 'ImageJ') and
-%   holds a positive 'images=' count, that count is returned instead.
+%   holds an 'images=' count from 1 to 4294967295, that count is returned
+%   instead; a count of 0 or less, or a larger one, is ignored.
 %
-%   A PATH holding '~' goes through the shell's word expansion first: '~'
-%   and '~user' become home folders, $VARIABLES are replaced, quotes are
-%   removed, and only the first word is kept (an unquoted blank splits the
-%   path). Command substitution ($(...) or backquotes) is refused.
+%   PATH must name a regular file: a folder, a FIFO or a device is refused
+%   at once (never waited on). The file is opened once and read, never
+%   mapped, so a file that another program rewrites meanwhile gives a count
+%   or an error, not a crash.
+%
+%   A PATH that holds '~' anywhere is expanded first, and only then:
+%      '~' or '~/...' at the start     your home folder (HOME, or your
+%                                     account's entry when HOME is not set)
+%      '~user' or '~user/...'         that user's home folder
+%      $NAME or ${NAME}, anywhere     the value of the environment variable
+%                                     NAME (letters, digits and '_', not
+%                                     starting with a digit)
+%   Everything else stays as it is: a '~' further on, blanks, quotes,
+%   parentheses, '*' and '?', and a '$' that starts no name ('$1', '$$').
+%   Nothing in a path runs a command or changes the environment: '$(...)'
+%   and any ${...} other than a plain name are refused. A PATH without '~'
+%   is used exactly as given, '$' included, so to open a file whose name
+%   holds '$' write the path without '~' (for example with
+%   fullfile(getenv('HOME'), ...)).
 %
 %   Errors (all with the identifier 'tiff:inputError'):
 %      'Function only accepts one input argument'   no input, or more than
 %                                                   one (reported after the
 %                                                   first has been opened)
 %      'The first argument must be a string'        PATH is not text
-%      'File "<path>" cannot be opened'             shows the expanded path
-%      'Path "<path>" cannot be expanded: ...'      the expansion failed
+%      'File "<path>" cannot be opened'             missing, not a regular
+%                                                   file or not a TIFF file;
+%                                                   shows the expanded path
+%      'Path "<path>" cannot be expanded: ...'      an unknown user, an unset
+%                                                   variable, or a form that
+%                                                   is not expanded
 %
 %   Example:
 %      s = tiff_stack_dims('~/data/stack.tif');

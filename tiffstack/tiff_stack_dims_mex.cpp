@@ -65,16 +65,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (path.find('~') != std::string::npos) {
             try {
                 path = expandTilde(path);
-            } catch (const StackPathError& error) {
+            } catch (const volkit::StackPathError& error) {
                 throw mexgw::Error(kInputError, error.what());
             }
         }
-        TiffHandle handle = openStackFile(path.c_str());
+        volkit::TiffHandle handle = openStackFile(path.c_str());
         if (!handle) throw mexgw::Error(kInputError, "File \"" + path + "\" cannot be opened");
         // Extra inputs are noticed only once the first has proved to be a file.
         if (nrhs > 1) throw mexgw::Error(kInputError, kCountMessage);
 
-        const StackGeometry geometry = readStackGeometry(std::move(handle), path.c_str());
+        const StackGeometry geometry = readStackGeometry(std::move(handle));
         if (geometry.manySlices) mexPrintf("Number of slices > 32768\n");
         plhs[0] = mxCreateNumericMatrix(1, 3, mxDOUBLE_CLASS, mxREAL);
         double* out = mxGetPr(plhs[0]);

@@ -73,6 +73,9 @@ void unmap_large(void* block, size_t length) { munmap(block, length); }
 #endif
 
 size_t checked_product(const size_t* dims, size_t ndim, size_t element_size) {
+    // An array with a zero-length dimension holds nothing, however long the
+    // others are, even when their product would overflow.
+    if (std::find(dims, dims + ndim, size_t{0}) != dims + ndim) return 0;
     size_t total = element_size;
     for (size_t i = 0; i < ndim; ++i) {
         if (dims[i] != 0 && total > std::numeric_limits<size_t>::max() / dims[i]) throw std::bad_alloc();

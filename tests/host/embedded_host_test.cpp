@@ -11,14 +11,17 @@
 using mexhost::Array;
 
 TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
+    // Two of these overflow a size_t product, on 32- and 64-bit platforms alike.
+    constexpr size_t kHuge = size_t{1} << (sizeof(size_t) == 8 ? 40 : 20);
     struct Case {
         std::vector<size_t> requested;
         std::vector<size_t> kept;
         size_t numel;
     } cases[] = {
-        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},
-        {{2, 3, 1}, {2, 3}, 6},    {{2, 3, 4, 1, 1}, {2, 3, 4}, 24},
-        {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},          {{2, 3, 1}, {2, 3}, 6},
+        {{2, 3, 4, 1, 1}, {2, 3, 4}, 24}, {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        // Empty however long the other dimensions are, though their product overflows.
+        {{0, kHuge, kHuge}, {0, kHuge, kHuge}, 0},
     };
     for (const Case& c : cases) {
         const Array array = Array::numeric(mxSINGLE_CLASS, c.requested);

@@ -1,5 +1,5 @@
 function tests = test_tiff_stack_dims
-tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors};
+tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors, @hostile_paths};
 end
 
 % Fixtures are written with imwrite into a fresh folder, removed afterwards.
@@ -56,7 +56,7 @@ expect_error(@() tiff_stack_dims('~/missing.tif'), 'tiff:inputError', ...
              sprintf('File "%s" cannot be opened', fullfile(folder, 'missing.tif')));
 marker = fullfile(folder, 'marker');
 expect_error(@() tiff_stack_dims(['~/$(touch ' marker ')']), 'tiff:inputError', ...
-             ['Path "~/$(touch ' marker ')" cannot be expanded: command substitution is not allowed']);
+             ['Path "~/$(touch ' marker ')" cannot be expanded: command and arithmetic forms $(...) are not allowed']);
 assert(~exist(marker, 'file'));
 end
 
@@ -71,4 +71,80 @@ expect_error(@() tiff_stack_dims({readable}), 'tiff:inputError', 'The first argu
 expect_error(@() tiff_stack_dims(readable, 1), 'tiff:inputError', count);
 expect_error(@() tiff_stack_dims(missing, 1), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
 expect_error(@() tiff_stack_dims(missing), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
+end
+
+% Paths that once crashed, hung or changed the host, and paths that word
+% expansion got wrong. Each call runs in a child process of its own (with a
+% time limit), so a crash or a hang fails its case instead of ending the
+% suite.
+function hostile_paths
+[folder, cleanup] = fixture_folder();
+write_stack(folder, 'a b.tif', 2, 3, 4);
+mkdir(fullfile(folder, 'run~1'));
+write_stack(fullfile(folder, 'run~1'), 'x(1).tif', 3, 2, 2);
+fifo = fullfile(folder, 'fifo.tif');
+assert(system(['mkfifo ''' fifo '''']) == 0);
+marker = fullfile(folder, 'marker');
+plain = 'only plain variable references $NAME and ${NAME} are allowed';
+program = 'command and arithmetic forms $(...) are not allowed';
+cases = {
+  % the path, as a MATLAB expression                          expected result or error message
+  '''~/${X?}''',                                                plain
+  '[''~/'' repmat(''$(('', 1, 40000)]',                         program
+  '[''~/'' repmat(''${a:-'', 1, 30000) repmat(''}'', 1, 30000)]', plain
+  '''~/${LD_PRELOAD:=/tmp/volkit_evil.so}''',                  plain
+  '''~/${VOLKIT_UNSET}/x.tif''',                               'the variable "VOLKIT_UNSET" is not set'
+  '''~volkit_no_such_user/x.tif''',                            'there is no user "volkit_no_such_user"'
+  ['''~/$(touch ' marker ')'''],                                program
+  ['''' fifo ''''],                                             sprintf('File "%s" cannot be opened', fifo)
+  '''~/*.tif''',                                               sprintf('File "%s" cannot be opened', fullfile(folder, '*.tif'))
+  '''~/a b.tif''',                                             [3 4 2]
+  '''~/run~1/x(1).tif''',                                      [2 2 3]
+};
+failures = {};
+for k = 1:size(cases, 1)
+  [result, preload] = child_call(folder, cases{k, 1});
+  expected = cases{k, 2};
+  if ischar(expected)
+    ok = strncmp(result, 'error tiff:inputError | ', 24) && ~isempty(strfind(result, expected));
+  else
+    ok = strcmp(result, sprintf('value %d %d %d', expected));
+  end
+  % An assignment in the path must not have reached the environment.
+  if ~ok || ~isempty(preload)
+    failures{end + 1} = sprintf('%s gave "%s" (LD_PRELOAD "%s")', cases{k, 1}, result, preload);
+  end
+end
+assert(~exist(marker, 'file'));
+assert(isempty(failures), strjoin(failures, '\n'));
+end
+
+% Runs tiff_stack_dims on the path that PATH_EXPRESSION makes, in a child
+% process with HOME set to FOLDER. RESULT is 'value <h> <w> <s>', 'error
+% <identifier> | <message>' or, when the child did not end normally, its
+% exit status and output; PRELOAD is the child's LD_PRELOAD afterwards.
+function [result, preload] = child_call(folder, path_expression)
+moduledir = fileparts(which('tiff_stack_dims'));
+script = [tempname() '.m'];
+file = fopen(script, 'w');
+fprintf(file, 'addpath(''%s''); setenv(''HOME'', ''%s''); unsetenv(''X''); unsetenv(''VOLKIT_UNSET'');\n', ...
+        moduledir, folder);
+fprintf(file, 'try\n  s = tiff_stack_dims(%s);\n  fprintf(''RESULT value %%d %%d %%d\\n'', s);\n', path_expression);
+fprintf(file, 'catch err\n  fprintf(''RESULT error %%s | %%s\\n'', err.identifier, err.message);\nend\n');
+fprintf(file, 'fprintf(''PRELOAD %%s\\n'', getenv(''LD_PRELOAD''));\n');
+fclose(file);
+removal = onCleanup(@() delete(script));
+if exist('OCTAVE_VERSION', 'builtin')
+  child = sprintf('%s -q --no-gui --no-history --norc ''%s''', fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), script);
+else
+  child = sprintf('%s -batch "run(''%s'')"', fullfile(matlabroot(), 'bin', 'matlab'), script);
+end
+[status, output] = system(['timeout 60 ' child ' 2>&1']);
+result = sprintf('exit status %d: %s', status, output);
+preload = '';
+found = regexp(output, 'RESULT ([^\n]*)\nPRELOAD ([^\n]*)', 'tokens', 'once');
+if status == 0 && ~isempty(found)
+  result = found{1};
+  preload = found{2};
+end
 end

@@ -4,6 +4,11 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,23 +20,73 @@
 #include "tiff_fixtures.hpp"
 
 using mexhost::Array;
-using tiff_fixtures::handlesOn;
-using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
+using volkit::SliceCount;
+using volkit::TiffHandle;
 
 namespace {
 
-SliceCount countFile(const std::string& path, DirectoryAccess access) {
+const mexhost::Module& module() {
+    static const mexhost::Module m = load_module("tiff_stack_dims");
+    return m;
+}
+
+// Open descriptors and memory maps of the file in this process.
+int handlesOn(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path) ++count;
+    }
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(path) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+// Sets an environment variable (HOME, say) for one test and puts the old
+// value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            setenv(name_, saved_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+struct ScopedHome : ScopedVariable {
+    explicit ScopedHome(const std::string& home) : ScopedVariable("HOME", home) {}
+};
+
+// Directory chains read a block of this many bytes at a time: tiny blocks
+// make every field cross block borders, the usual size crosses few.
+constexpr size_t kBlockSizes[] = {7, volkit::DirectoryChain::kBlockBytes};
+
+SliceCount countFile(const std::string& path, size_t blockBytes) {
     const TiffHandle handle = openStackFile(path.c_str());
     if (!handle) throw std::runtime_error("cannot open " + path);
-    return countStackSlices(handle.get(), access);
+    volkit::DirectoryChain chain(TIFFFileno(handle.get()), blockBytes);
+    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
 }
 
 StackGeometry probeFile(const std::string& path) {
     TiffHandle handle = openStackFile(path.c_str());
     if (!handle) throw std::runtime_error("cannot open " + path);
-    return readStackGeometry(std::move(handle), path.c_str());
+    return readStackGeometry(std::move(handle));
 }
 
 // Points the link of directory `from` (of a little-endian classic file) at
@@ -62,11 +117,7 @@ uint32_t directoryOffset(const std::string& path, tdir_t index) {
     return offset;
 }
 
-int messagesSeen = 0;
-void countMessage(const char*, const char*, va_list) { ++messagesSeen; }
-void countMessageExt(thandle_t, const char*, const char*, va_list) { ++messagesSeen; }
 
-constexpr DirectoryAccess kAccesses[] = {DirectoryAccess::automatic, DirectoryAccess::mapped, DirectoryAccess::reads};
 
 }  // namespace
 
@@ -76,7 +127,7 @@ TEST(SliceSearch, CountsExactlyWithinTwentyOneProbes) {
     for (const uint32_t n : counts) {
         SCOPED_TRACE(n);
         int probes = 0;
-        const SliceCount count = searchSliceCount([&](uint32_t index) {
+        const SliceCount count = volkit::searchSliceCount([&](uint32_t index) {
             ++probes;
             return index < n;
         });
@@ -91,9 +142,9 @@ TEST(SliceSearch, NineDirectoriesAreProbedGrowingThenHalving) {
     const std::string path = dir.stack("nine.tif", Stack{9});
     const TiffHandle handle = openStackFile(path.c_str());
     ASSERT_TRUE(handle);
-    DirectoryChain chain(handle.get());
+    volkit::DirectoryChain chain(TIFFFileno(handle.get()));
     std::vector<uint32_t> probes;
-    const SliceCount count = searchSliceCount([&](uint32_t index) {
+    const SliceCount count = volkit::searchSliceCount([&](uint32_t index) {
         probes.push_back(index);
         return chain.exists(index);
     });
@@ -102,7 +153,7 @@ TEST(SliceSearch, NineDirectoriesAreProbedGrowingThenHalving) {
     EXPECT_FALSE(count.manySlices);
 }
 
-TEST(DirectoryCount, SmallStacksInEveryLayoutAndAccess) {
+TEST(DirectoryCount, SmallStacksInEveryLayoutAndBlockSize) {
     const TempDir dir;
     const char* modes[] = {"wl", "wb", "w8l", "w8b"};  // classic and BigTIFF, each byte order
     for (const char* mode : modes) {
@@ -110,9 +161,10 @@ TEST(DirectoryCount, SmallStacksInEveryLayoutAndAccess) {
             Stack stack{pages};
             stack.mode = mode;
             const std::string path = dir.stack(std::string(mode) + "_" + std::to_string(pages) + ".tif", stack);
-            for (const DirectoryAccess access : kAccesses) {
-                SCOPED_TRACE(path + " access " + std::to_string(static_cast<int>(access)));
-                const SliceCount count = countFile(path, access);
+            EXPECT_EQ(countStackSlices(openStackFile(path.c_str()).get()).slices, pages);
+            for (const size_t blockBytes : kBlockSizes) {
+                SCOPED_TRACE(path + " blocks of " + std::to_string(blockBytes));
+                const SliceCount count = countFile(path, blockBytes);
                 EXPECT_EQ(count.slices, pages);
                 EXPECT_FALSE(count.manySlices);
             }
@@ -138,12 +190,12 @@ TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
     } cases[] = {{cutAfter(32768), 32768, false}, {cutAfter(32769), 32769, true}, {full, 65536, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        for (const DirectoryAccess access : kAccesses) {
-            const SliceCount count = countFile(c.path, access);
+        for (const size_t blockBytes : {size_t{64}, volkit::DirectoryChain::kBlockBytes}) {
+            const SliceCount count = countFile(c.path, blockBytes);
             EXPECT_EQ(count.slices, c.slices);
             EXPECT_EQ(count.manySlices, c.many);
         }
-        const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row(c.path)});
+        const auto result = module().call(1, {Array::char_row(c.path)});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), (std::vector<double>{1, 1, static_cast<double>(c.slices)}));
@@ -174,9 +226,9 @@ TEST(DirectoryChain, LoopsAndBrokenLinksEndTheChain) {
         uint64_t slices;
     } cases[] = {{loopBack, 5}, {loopToFirst, 3}, {selfLoop, 4}, {outside, 2}, {tail, 4}};
     for (const Case& c : cases) {
-        for (const DirectoryAccess access : kAccesses) {
+        for (const size_t blockBytes : kBlockSizes) {
             SCOPED_TRACE(c.path);
-            EXPECT_EQ(countFile(c.path, access).slices, c.slices);
+            EXPECT_EQ(countFile(c.path, blockBytes).slices, c.slices);
         }
     }
 }
@@ -197,7 +249,25 @@ TEST(StackGeometry, SizesComeFromTheFirstDirectory) {
     EXPECT_EQ(three.slices, 3u);
 }
 
-TEST(StackGeometry, OnlyAPositiveImageJCountReplacesTheDirectoryCount) {
+// How often the file at `path` is opened while `probe` runs.
+template <class Probe>
+int opensDuring(const std::string& path, Probe probe) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("no inotify");
+    probe();
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) +
+                                            reinterpret_cast<const inotify_event*>(events + at)->len) {
+            ++opens;
+        }
+    }
+    close(watch);
+    return opens;
+}
+
+TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
     const TempDir dir;
     struct Case {
         const char* description;
@@ -211,7 +281,11 @@ TEST(StackGeometry, OnlyAPositiveImageJCountReplacesTheDirectoryCount) {
         {"ImageJ=1.54f\nslices=7\n", 3, 0},         // no image count at all
         {"ImageJ\nimages= \t42 frames\n", 42, 42},  // strtol skips blanks, stops at the first non-digit
         {"ImageJ\nimages=x12\n", 3, 0},
-        {"imagej images=9", 3, 0},  // the mark is case-sensitive
+        {"imagej images=9", 3, 0},                            // the mark is case-sensitive
+        {"ImageJ\nimages=4294967295\n", 4294967295, 4294967295},  // the largest count taken
+        {"ImageJ\nimages=4294967296\n", 3, 4294967296},
+        {"ImageJ\nimages=99999999999999999999\n", 3, INT64_MAX},  // strtol saturates
+        {"ImageJ\nimages=-99999999999999999999\n", 3, INT64_MIN},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -220,14 +294,19 @@ TEST(StackGeometry, OnlyAPositiveImageJCountReplacesTheDirectoryCount) {
         stack.description = c.description;
         const std::string path = dir.stack("imagej" + std::to_string(index++) + ".tif", stack);
         EXPECT_EQ(imageJImGetZ(path.c_str()), c.images);
+        EXPECT_EQ(volkit::imageJImageCount(c.description), c.images);
         EXPECT_EQ(probeFile(path).slices, c.slices);
         EXPECT_EQ(handlesOn(path), 0);
     }
     const std::string plain = dir.stack("plain.tif", Stack{3});
     EXPECT_FALSE(isImageJIm(plain.c_str()));
+    EXPECT_TRUE(isImageJIm(dir.file("imagej0.tif").c_str()));
     EXPECT_EQ(probeFile(plain).slices, 3u);
     EXPECT_FALSE(isImageJIm(dir.file("missing.tif").c_str()));
     EXPECT_EQ(imageJImGetZ(dir.file("missing.tif").c_str()), 0);
+    // The description is read from the handle the probe already holds.
+    const std::string imagej = dir.file("imagej0.tif");
+    EXPECT_EQ(opensDuring(imagej, [&] { EXPECT_EQ(probeFile(imagej).slices, 120u); }), 1);
 }
 
 // The handlers in place stand for a host library's own: they must not run
@@ -238,65 +317,183 @@ TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
     stack.privateTag = true;
     const std::string path = dir.stack("private.tif", stack);
     const std::string missing = dir.file("missing.tif");
-    const TIFFErrorHandler warning = TIFFSetWarningHandler(countMessage);
-    const TIFFErrorHandler error = TIFFSetErrorHandler(countMessage);
-    const TIFFErrorHandlerExt warningExt = TIFFSetWarningHandlerExt(countMessageExt);
-    const TIFFErrorHandlerExt errorExt = TIFFSetErrorHandlerExt(countMessageExt);
-    messagesSeen = 0;
+    tiff_fixtures::HostHandlers host;
     EXPECT_EQ(probeFile(path).slices, 2u);
     EXPECT_FALSE(openStackFile(missing.c_str()));
     EXPECT_FALSE(isImageJIm(missing.c_str()));
-    EXPECT_FALSE(cached_module("tiff_stack_dims").call(1, {Array::char_row(path)}).failed);
-    EXPECT_TRUE(cached_module("tiff_stack_dims").call(1, {Array::char_row(path), Array::scalar(1)}).failed);
-    EXPECT_TRUE(cached_module("tiff_stack_dims").call(1, {Array::char_row(missing)}).failed);
-    EXPECT_EQ(messagesSeen, 0);
+    EXPECT_FALSE(module().call(1, {Array::char_row(path)}).failed);
+    EXPECT_TRUE(module().call(1, {Array::char_row(path), Array::scalar(1)}).failed);
+    EXPECT_TRUE(module().call(1, {Array::char_row(missing)}).failed);
+    EXPECT_EQ(host.messages(), 0);
     // Outside the calls the file does warn and the missing one does fail.
     TIFFClose(TIFFOpen(path.c_str(), "r"));
-    EXPECT_EQ(messagesSeen, 2);
+    EXPECT_EQ(host.messages(), 2);
     EXPECT_EQ(TIFFOpen(missing.c_str(), "r"), nullptr);
-    EXPECT_EQ(messagesSeen, 4);
-    EXPECT_EQ(TIFFSetErrorHandlerExt(errorExt), countMessageExt);
-    EXPECT_EQ(TIFFSetWarningHandlerExt(warningExt), countMessageExt);
-    EXPECT_EQ(TIFFSetErrorHandler(error), countMessage);
-    EXPECT_EQ(TIFFSetWarningHandler(warning), countMessage);
+    EXPECT_EQ(host.messages(), 4);
+    EXPECT_TRUE(host.restore());
 }
 
-TEST(ExpandTilde, ExpandsLikeTheShellButRunsNothing) {
+TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     const TempDir home;
     const ScopedHome scoped(home.path());
-    const std::string marker = home.file("marker");
+    const ScopedVariable folder("VOLKIT_TEST_FOLDER", "/data/run 1");
+    const passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const std::string rootHome = root->pw_dir;
+    const std::string h = home.path();
     struct Case {
         std::string text;
         std::string expanded;
     } cases[] = {
-        {"~/stack.tif", home.path() + "/stack.tif"},
-        {"~", home.path()},
-        {"~/two words.tif", home.path() + "/two"},  // the first word only
-        {"~/'two words.tif'", home.path() + "/two words.tif"},
-        {"'~/quoted.tif'", "~/quoted.tif"},
-        {"~/$((6*7)).tif", home.path() + "/42.tif"},
+        {"~/stack.tif", h + "/stack.tif"},
+        {"~", h},
+        {"~/a b.tif", h + "/a b.tif"},                         // no splitting at blanks
+        {"~/run~1/x(1);|&<>{}.tif", h + "/run~1/x(1);|&<>{}.tif"},  // a later "~" and shell characters stay
+        {"~/'q' \"d\" \\n.tif", h + "/'q' \"d\" \\n.tif"},      // quotes and backslashes stay
+        {"~/*.tif", h + "/*.tif"},                             // no file name patterns
+        {"~/$VOLKIT_TEST_FOLDER/s.tif", h + "//data/run 1/s.tif"},
+        {"~/${VOLKIT_TEST_FOLDER}s.tif", h + "//data/run 1s.tif"},
+        {"~/$VOLKIT_TEST_FOLDER-x", h + "//data/run 1-x"},  // a name ends at the first other character
+        {"~/price$1 $ $$ `id`.tif$", h + "/price$1 $ $$ `id`.tif$"},  // no reference: "$" stays
+        {"/data/run~1/x.tif", "/data/run~1/x.tif"},               // "~" not at the start
+        {"/data/~$VOLKIT_TEST_FOLDER", "/data/~/data/run 1"},
+        {"~root/x.tif", rootHome + "/x.tif"},
+        {"~root", rootHome},
     };
     for (const Case& c : cases) EXPECT_EQ(expandTilde(c.text), c.expanded) << c.text;
 
+    // Without HOME, or with an empty one, the passwd entry tells.
+    const passwd* self = getpwuid(getuid());
+    ASSERT_NE(self, nullptr);
+    const std::string ownHome = self->pw_dir;
+    {
+        const ScopedHome empty("");
+        EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
+        unsetenv("HOME");
+        EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
+    }
+
+    const std::string marker = home.file("marker");
+    const ScopedVariable longValue("VOLKIT_TEST_LONG", std::string(4096, 'x'));
+    std::string manyLong = "~/";
+    for (int i = 0; i < 300; ++i) manyLong += "$VOLKIT_TEST_LONG";
+    std::string nestedArithmetic = "~/";
+    std::string nestedDefaults = "~/";
+    for (int i = 0; i < 40000; ++i) nestedArithmetic += "$((";
+    for (int i = 0; i < 30000; ++i) nestedDefaults += "${a:-";
+    nestedDefaults += std::string(30000, '}');
+    const char* notSet = "VOLKIT_TEST_UNSET";
+    unsetenv(notSet);
+    const char* preload = std::getenv("LD_PRELOAD");
+    const std::string preloadBefore = preload != nullptr ? preload : "(unset)";
     const struct {
         std::string text;
-        const char* problem;
+        std::string problem;
     } failures[] = {
-        {"~/$(touch " + marker + ")", "command substitution is not allowed"},
-        {"~/`touch " + marker + "`", "command substitution is not allowed"},
-        {"~/a;touch " + marker, "outside quotes"},
-        {"~/'unclosed", "not valid shell syntax"},
-        {"$TIFFSTACK_TEST_UNSET_VARIABLE", "expands to no file name"},
+        {"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""},
+        {"~/$VOLKIT_TEST_UNSET/x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
+        {"~/${VOLKIT_TEST_UNSET}", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
+        {"~/${X?}", "only plain variable references $NAME and ${NAME} are allowed"},
+        {"~/${LD_PRELOAD:=/tmp/evil.so}", "only plain variable references"},
+        {"~/${VOLKIT_TEST_FOLDER=x}", "only plain variable references"},
+        {"~/${", "only plain variable references"},
+        {"~/${}", "only plain variable references"},
+        {"~/${1}", "only plain variable references"},
+        {nestedDefaults, "only plain variable references"},
+        {"~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"},
+        {nestedArithmetic, "command and arithmetic forms"},
+        {manyLong, "it expands to more than a mebibyte"},
     };
     for (const auto& f : failures) {
         try {
             expandTilde(f.text);
-            ADD_FAILURE() << "no error for " << f.text;
-        } catch (const StackPathError& error) {
+            ADD_FAILURE() << "no error for " << f.text.substr(0, 80);
+        } catch (const volkit::StackPathError& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Path \"" + f.text + "\"", 0), 0u) << message;
-            EXPECT_NE(message.find(f.problem), std::string::npos) << message;
+            const std::string shown = f.text.size() <= 200 ? f.text : f.text.substr(0, 200) + "...";
+            EXPECT_EQ(message.rfind("Path \"" + shown + "\" cannot be expanded: ", 0), 0u) << message.substr(0, 80);
+            EXPECT_NE(message.find(f.problem), std::string::npos) << message.substr(0, 80);
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(std::getenv(notSet), nullptr);
+    preload = std::getenv("LD_PRELOAD");
+    EXPECT_EQ(preload != nullptr ? preload : "(unset)", preloadBefore);
+}
+
+TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
+    const TempDir dir;
+    const std::string path = dir.stack("page.tif", Stack{4, 640, 480});
+    const size_t before = mexhost::live_allocations();
+    for (const Array& input : {Array::char_row(path), Array::string_object(path)}) {
+        for (const int nlhs : {0, 1, 2}) {  // slot 0 is filled whatever was asked for
+            const auto result = module().call(nlhs, {input});
+            const auto& outputs = expect_success(result);
+            ASSERT_GE(outputs.size(), 1u);
+            EXPECT_EQ(outputs[0].class_id(), mxDOUBLE_CLASS);
+            EXPECT_EQ(outputs[0].dims(), (std::vector<size_t>{1, 3}));
+            EXPECT_EQ(outputs[0].values(), (std::vector<double>{480, 640, 4}));
+            EXPECT_EQ(result.printed, "");
+        }
+    }
+    EXPECT_EQ(mexhost::live_allocations(), before);
+    EXPECT_EQ(handlesOn(path), 0);
+}
+
+TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
+    const TempDir home;
+    const ScopedHome scoped(home.path());
+    home.stack("stack.tif", Stack{9, 3, 2});
+    const auto result = module().call(1, {Array::char_row("~/stack.tif")});
+    EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{2, 3, 9}));
+}
+
+TEST(TiffStackDimsGateway, InputErrors) {
+    const TempDir home;
+    const ScopedHome scoped(home.path());
+    const std::string readable = home.stack("stack.tif", Stack{2});
+    const std::string missing = home.file("missing.tif");
+    const std::string marker = home.file("marker");
+    // A FIFO without a writer would block an open for ever; a file of text
+    // makes libtiff fail after the descriptor was handed over.
+    const std::string fifo = home.file("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notTiff = home.file("text.tif");
+    std::ofstream(notTiff) << "not a TIFF file\n";
+    const Array readableText = Array::char_row(readable);
+    const char* count = "Function only accepts one input argument";
+    const char* type = "The first argument must be a string";
+    const char* id = "tiff:inputError";
+    expect_errors(
+        module(),
+        {
+            {1, {}, id, count},
+            {1, {Array::scalar(1)}, id, type},
+            {1, {Array::cell(1, 1)}, id, type},
+            {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
+            {1, {readableText, Array::scalar(1)}, id, count},
+            {1, {readableText, readableText, readableText}, id, count},
+            {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row(missing)}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
+            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
+            {1, {Array::char_row(fifo)}, id, "File \"" + fifo + "\" cannot be opened"},
+            {1, {Array::char_row(home.path())}, id, "File \"" + home.path() + "\" cannot be opened"},
+            {1, {Array::char_row("/dev/null")}, id, "File \"/dev/null\" cannot be opened"},
+            {1, {Array::char_row(notTiff)}, id, "File \"" + notTiff + "\" cannot be opened"},
+            {1,
+             {Array::char_row("~/${X?}")},
+             id,
+             "Path \"~/${X?}\" cannot be expanded: only plain variable references $NAME and ${NAME} are allowed"},
+            {1, {Array::char_row("")}, id, "File \"\" cannot be opened"},
+            {1,
+             {Array::char_row("~/$(touch " + marker + ")")},
+             id,
+             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command and arithmetic forms $(...) are not "
+             "allowed"},
+        });
+    // A handle left open by any failed call would still be open here.
+    EXPECT_EQ(handlesOn(readable), 0);
+    EXPECT_EQ(handlesOn(notTiff), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -5,10 +5,11 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +54,51 @@ inline void write(const std::string& path, const Stack& stack) {
     if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
+// libtiff message handlers that stand for a host library's own, installed
+// process-wide for the owner's lifetime: they count the messages that reach
+// them. restore() puts the handlers they replaced back and tells whether
+// these were still in place, all four of them.
+class HostHandlers {
+public:
+    HostHandlers()
+        : warning_(TIFFSetWarningHandler(count)),
+          error_(TIFFSetErrorHandler(count)),
+          warningExt_(TIFFSetWarningHandlerExt(countExt)),
+          errorExt_(TIFFSetErrorHandlerExt(countExt)) {
+        seen() = 0;
+    }
+    ~HostHandlers() {
+        if (!restored_) restore();
+    }
+    HostHandlers(const HostHandlers&) = delete;
+    HostHandlers& operator=(const HostHandlers&) = delete;
+
+    int messages() const { return seen(); }
+
+    bool restore() {
+        restored_ = true;
+        const bool errorExt = TIFFSetErrorHandlerExt(errorExt_) == countExt;
+        const bool warningExt = TIFFSetWarningHandlerExt(warningExt_) == countExt;
+        const bool error = TIFFSetErrorHandler(error_) == count;
+        const bool warning = TIFFSetWarningHandler(warning_) == count;
+        return errorExt && warningExt && error && warning;
+    }
+
+private:
+    static std::atomic<int>& seen() {
+        static std::atomic<int> messages{0};
+        return messages;
+    }
+    static void count(const char*, const char*, va_list) { ++seen(); }
+    static void countExt(thandle_t, const char*, const char*, va_list) { ++seen(); }
+
+    TIFFErrorHandler warning_;
+    TIFFErrorHandler error_;
+    TIFFErrorHandlerExt warningExt_;
+    TIFFErrorHandlerExt errorExt_;
+    bool restored_ = false;
+};
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of its owner's life.
 class TempDir {
@@ -81,40 +127,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// Open descriptors and memory maps of the file in this process.
-inline int handlesOn(const std::string& path) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error) == path) ++count;
-    }
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find(path) != std::string::npos) ++count;
-    }
-    return count;
-}
-
-// Sets HOME for one test and puts the old value back.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) saved_ = old, had_ = true;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (had_) {
-            setenv("HOME", saved_.c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
 };
 
 }  // namespace tiff_fixtures

@@ -1,0 +1,177 @@
+#include "directory_chain.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace volkit {
+namespace {
+
+uint64_t unsignedAt(const unsigned char* bytes, int count, bool littleEndian) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int at = littleEndian ? count - 1 - i : i;
+        value = (value << 8) | bytes[at];
+    }
+    return value;
+}
+
+}  // namespace
+
+struct DirectoryChain::State {
+    int fd = -1;
+    uint64_t size = 0;  // when the walk began; links beyond it lead outside
+
+    // One cached block of the file. A walk that goes on where the last
+    // block ended (directories packed close together) reads ever larger
+    // blocks, up to kGrowth base blocks, so that a long chain costs few
+    // reads; any jump starts again from one base block.
+    static constexpr uint64_t kGrowth = 16;
+    uint64_t baseBytes = DirectoryChain::kBlockBytes;
+    uint64_t readBytes = DirectoryChain::kBlockBytes;
+    std::vector<unsigned char> buffer;
+    uint64_t blockStart = UINT64_MAX;
+    uint64_t blockSize = 0;
+
+    bool littleEndian = true;
+    bool bigTiff = false;
+
+    uint32_t reached = 0;  // highest index known to exist
+    uint64_t offset = 0;   // where directory `reached` starts
+    bool ended = false;    // no directory beyond `reached`
+
+    // Offsets walked so far. While they only grow, no link can lead back to
+    // one; after the first step backwards every offset is looked up.
+    std::vector<uint64_t> walked;
+    std::unordered_set<uint64_t> seen;
+    bool ascending = true;
+
+    bool read(uint64_t at, uint64_t length, unsigned char* out) {
+        if (at > size || length > size - at) return false;
+        while (length > 0) {
+            const bool cached = blockStart != UINT64_MAX && at >= blockStart && at - blockStart < blockSize;
+            if (!cached && !load(at)) return false;
+            const uint64_t within = at - blockStart;
+            const uint64_t piece = std::min<uint64_t>(length, blockSize - within);
+            std::memcpy(out, buffer.data() + within, piece);
+            out += piece;
+            at += piece;
+            length -= piece;
+        }
+        return true;
+    }
+
+    // Reads the block that holds `at`. The file may hold less of it than it
+    // did when the walk began, if it has shrunk since; false when it holds
+    // nothing of it any more.
+    bool load(uint64_t at) {
+        const uint64_t start = at - at % baseBytes;
+        const bool goesOn = blockStart != UINT64_MAX && start == blockStart + blockSize;
+        readBytes = goesOn ? std::min(readBytes * 2, baseBytes * kGrowth) : baseBytes;
+        blockStart = UINT64_MAX;
+        const size_t wanted = static_cast<size_t>(std::min(readBytes, size - start));
+        if (buffer.size() < wanted) buffer.resize(wanted);
+        size_t filled = 0;
+        while (filled < wanted) {
+            const ssize_t got = pread(fd, buffer.data() + filled, wanted - filled, static_cast<off_t>(start + filled));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            filled += static_cast<size_t>(got);
+        }
+        if (at - start >= filled) return false;
+        blockStart = start;
+        blockSize = filled;
+        return true;
+    }
+
+    // Entry count and link of the directory at `at`: the offset of the next
+    // directory, 0 when there is none or it cannot be read.
+    uint64_t linkAfter(uint64_t at) {
+        unsigned char bytes[8];
+        const uint64_t countBytes = bigTiff ? 8 : 2;
+        const uint64_t entryBytes = bigTiff ? 20 : 12;
+        const uint64_t linkBytes = bigTiff ? 8 : 4;
+        if (!read(at, countBytes, bytes)) return 0;
+        const uint64_t entries = unsignedAt(bytes, static_cast<int>(countBytes), littleEndian);
+        if (entries > size / entryBytes) return 0;
+        const uint64_t linkAt = at + countBytes + entries * entryBytes;
+        if (linkAt < at || !read(linkAt, linkBytes, bytes)) return 0;
+        return unsignedAt(bytes, static_cast<int>(linkBytes), littleEndian);
+    }
+
+    // The header's first directory offset; false when the header is not one
+    // of the two TIFF forms.
+    bool readHeader() {
+        unsigned char header[16];
+        if (!read(0, 8, header)) return false;
+        if (header[0] == 'I' && header[1] == 'I') {
+            littleEndian = true;
+        } else if (header[0] == 'M' && header[1] == 'M') {
+            littleEndian = false;
+        } else {
+            return false;
+        }
+        const uint64_t version = unsignedAt(header + 2, 2, littleEndian);
+        if (version == 42) {
+            offset = unsignedAt(header + 4, 4, littleEndian);
+            return true;
+        }
+        if (version != 43 || !read(0, 16, header)) return false;
+        bigTiff = true;
+        offset = unsignedAt(header + 8, 8, littleEndian);
+        return true;
+    }
+
+    void advance() {
+        const uint64_t next = linkAfter(offset);
+        unsigned char probe[8];
+        if (next == 0 || !read(next, bigTiff ? 8 : 2, probe) || revisits(next)) {
+            ended = true;
+            return;
+        }
+        offset = next;
+        ++reached;
+    }
+
+    bool revisits(uint64_t next) {
+        if (ascending && next > offset) {
+            walked.push_back(next);
+            return false;
+        }
+        if (ascending) {
+            ascending = false;
+            seen.insert(walked.begin(), walked.end());
+            walked.clear();
+            walked.shrink_to_fit();
+        }
+        return !seen.insert(next).second;
+    }
+};
+
+DirectoryChain::DirectoryChain(int fd, size_t blockBytes) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.fd = fd;
+    s.baseBytes = std::max<size_t>(blockBytes, 1);
+    s.readBytes = s.baseBytes;
+    struct stat status {};
+    s.size = fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    // Directory 0 is the one that opening made current, so it exists even
+    // when the chain cannot be followed beyond it.
+    s.ended = !s.readHeader();
+    s.walked.push_back(s.offset);
+}
+
+DirectoryChain::~DirectoryChain() = default;
+
+bool DirectoryChain::exists(uint32_t index) {
+    State& s = *state_;
+    while (s.reached < index && !s.ended) s.advance();
+    return index <= s.reached;
+}
+
+}  // namespace volkit

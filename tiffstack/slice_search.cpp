@@ -1,0 +1,41 @@
+#include "slice_search.hpp"
+
+#include "directory_chain.hpp"
+
+namespace volkit {
+
+SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
+    uint32_t lo = 0;  // known to exist (directory 0 always does)
+    uint32_t hi = 0;  // the index that failed
+    bool allFound = true;
+    for (uint32_t index = 1; index <= 32768; index *= 8) {
+        if (!probe(index)) {
+            hi = index;
+            allFound = false;
+            break;
+        }
+        lo = index;
+    }
+    SliceCount count;
+    if (allFound) {
+        count.manySlices = true;
+        hi = 65535;  // directory indices are 16-bit
+    }
+    while (lo != hi) {
+        const uint32_t mid = (lo + hi + 1) / 2;
+        if (probe(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    count.slices = uint64_t{lo} + 1;
+    return count;
+}
+
+}  // namespace volkit
+
+volkit::SliceCount countStackSlices(TIFF* handle) {
+    volkit::DirectoryChain chain(TIFFFileno(handle));
+    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
+}
