@@ -151,7 +151,7 @@ for k = 1:numel(lines)
     error('build_mex:moduleTable', '%s: a row needs module, folder, options and sources: ''%s''', path, line);
   end
   options = regexp(fields{3}, ',', 'split');
-  unknown = setdiff(options, {'-', 'sizes32', 'openmp', 'libtiff'});
+  unknown = setdiff(options, {'-', 'sizes32', 'legacy32', 'openmp', 'libtiff'});
   if ~isempty(unknown)
     error('build_mex:moduleTable', '%s: unknown option ''%s'' of %s', path, unknown{1}, fields{1});
   end

@@ -70,7 +70,7 @@ const volkit::Module& module(const char* name) {
     for (const volkit::Module& m : loaded) {
         if (m.path().find(std::string("/") + name + ".") != std::string::npos) return m;
     }
-    loaded.emplace_back(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
+    loaded.emplace_back(volkit::module_path(MEX_MODULE_DIR, name));
     return loaded.back();
 }
 

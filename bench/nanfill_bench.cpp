@@ -73,7 +73,7 @@ void BM_memcpy_two_threads(benchmark::State& state) {
 
 template <class T>
 void BM_fill_nan_embedded(benchmark::State& state) {
-    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/fill_nan.mexa64");
+    const volkit::Module module(volkit::module_path(MEX_MODULE_DIR, "fill_nan"));
     volkit::Array x = volkit::Array::numeric(sizeof(T) == 8 ? mxDOUBLE_CLASS : mxSINGLE_CLASS, {kCount, 1});
     put_data_with_nan(x.data<T>(), kCount);
     // Built once: the argument list holds copies of the arrays.

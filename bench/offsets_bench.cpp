@@ -75,7 +75,7 @@ void BM_write_streaming(benchmark::State& state) {
 // End to end: arguments in, two fresh outputs back, outputs released.
 void BM_pairwise_offsets_embedded(benchmark::State& state) {
     const size_t m = state.range(0), n = state.range(1);
-    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/pairwise_offsets.mexa64");
+    const volkit::Module module(volkit::module_path(MEX_MODULE_DIR, "pairwise_offsets"));
     const auto p = points(m, 1), q = points(n, 2);
     // Built once: the argument list holds copies of the arrays.
     const std::vector<volkit::Array> inputs{volkit::Array::matrix(m, 2, p), volkit::Array::matrix(n, 2, q)};

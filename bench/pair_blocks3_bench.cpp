@@ -70,7 +70,7 @@ void BM_pair_blocks3_module(benchmark::State& state) {
         return volkit::Array::matrix(static_cast<size_t>(in.m), static_cast<size_t>(in.n), x);
     };
     const std::vector<volkit::Array> inputs = {matrix(in.u), matrix(in.v), matrix(in.w), matrix(in.a)};
-    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/pair_blocks3.mexa64");
+    const volkit::Module module(volkit::module_path(MEX_MODULE_DIR, "pair_blocks3"));
     for (auto _ : state) {
         const volkit::CallResult result = module.call(1, inputs);
         if (result.failed) {

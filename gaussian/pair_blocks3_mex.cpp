@@ -37,6 +37,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             gw.require_double_elements(prhs[2], 3, "W", elements);
             gw.require_double_elements(prhs[3], 4, "A", elements);
         }
+        gw.output_bytes(3 * n, 3 * n, sizeof(double));  // within a 32-bit address space too
         plhs[0] = mxCreateDoubleMatrix(3 * n, 3 * n, mxREAL);
         if (n == 0) return;
         const double* u = reads ? mxGetPr(prhs[0]) : nullptr;

@@ -30,6 +30,7 @@
 
 #include "huge_pages.hpp"
 #include "mex.h"
+#include "mex_export.h"
 
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.
@@ -43,12 +44,17 @@
 #if defined(MATLAB_MEX_FILE)
 #define MEX_FILE_REQUIRED_API_VERSION(built_by_release, target_api_version)
 #else
-#define MEX_FILE_REQUIRED_API_VERSION(built_by_release, target_api_version)                  \
-    extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target) { \
-        *built_by = (built_by_release);                                                     \
-        *target = (target_api_version);                                                     \
+#define MEX_FILE_REQUIRED_API_VERSION(built_by_release, target_api_version)                            \
+    extern "C" MEX_EXPORT void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target) { \
+        *built_by = (built_by_release);                                                               \
+        *target = (target_api_version);                                                               \
     }
 #endif
+
+// The older version export, which the 32-bit builds of pairwise_offsets carry
+// instead (CMake defines MEX_LEGACY_VERSION for them).
+#define MEX_LEGACY_VERSION_EXPORT() \
+    extern "C" MEX_EXPORT const char* mexVersion() { return "MATLAB R14 native"; }
 
 namespace volkit {
 
@@ -128,6 +134,18 @@ public:
                                  "; at most 2147483647 are supported.");
         }
         return static_cast<int32_t>(count);
+    }
+
+    // The bytes of an output of rows × columns elements of element_size
+    // bytes; an output the address space cannot hold (on 32-bit platforms)
+    // is an error, not a wrapped size.
+    size_t output_bytes(size_t rows, size_t columns, size_t element_size) const {
+        if (rows != 0 && columns > SIZE_MAX / element_size / rows) {
+            fail("tooLarge", "The output of " + std::to_string(rows) + "x" + std::to_string(columns) +
+                                 " elements exceeds this platform's " + std::to_string(sizeof(void*) * 8) +
+                                 "-bit address space.");
+        }
+        return rows * columns * element_size;
     }
 
     static std::string describe(int position, const char* name) {

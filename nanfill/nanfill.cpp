@@ -119,18 +119,26 @@ void fill_range(const Scalar* source, Scalar* destination, uint64_t begin, uint6
 
 #endif
 
+// The parallel loop's index: unsigned 64-bit, except under MSVC, whose
+// OpenMP 2.0 takes only a signed one (the block count fits either).
+#if defined(_MSC_VER)
+using BlockIndex = int64_t;
+#else
+using BlockIndex = uint64_t;
+#endif
+
 template <class Scalar, bool Streaming>
 void fill_parallel(const void* source, void* destination, uint64_t count, const void* fill) {
     const auto* in = static_cast<const Scalar*>(source);
     auto* out = static_cast<Scalar*>(destination);
     const auto* value = static_cast<const Scalar*>(fill);
     constexpr uint64_t block = kBlockBytes / sizeof(Scalar);
-    const uint64_t blocks = (count + block - 1) / block;
+    const auto blocks = static_cast<BlockIndex>((count + block - 1) / block);
     // The static schedule hands each thread one contiguous run of blocks, so
     // each thread streams through one contiguous part of the arrays.
 #pragma omp parallel for schedule(static)
-    for (uint64_t b = 0; b < blocks; ++b) {
-        const uint64_t begin = b * block;
+    for (BlockIndex b = 0; b < blocks; ++b) {
+        const uint64_t begin = static_cast<uint64_t>(b) * block;
         const uint64_t end = count - begin < block ? count : begin + block;
         fill_range<Scalar, Streaming>(in, out, begin, end, value);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,8 +46,26 @@ int compDouble(const void* a, const void* b) {
 namespace volkit {
 namespace {
 
+// A heap block aligned to a power of two, its size rounded up to a multiple
+// of it as aligned_alloc requires. The Windows C runtime has no aligned_alloc
+// and frees aligned blocks with a function of its own.
+void* aligned_block(size_t alignment, size_t bytes) {
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+#if defined(_WIN32)
+    return _aligned_malloc(rounded, alignment);
+#else
+    return std::aligned_alloc(alignment, rounded);
+#endif
+}
+
 struct FreeDeleter {
-    void operator()(void* block) const noexcept { std::free(block); }
+    void operator()(void* block) const noexcept {
+#if defined(_WIN32)
+        _aligned_free(block);
+#else
+        std::free(block);
+#endif
+    }
 };
 template <class T>
 using Scratch = std::unique_ptr<T[], FreeDeleter>;
@@ -61,10 +80,10 @@ Scratch<T> scratch(int32_t n) {
     void* block = nullptr;
     if (bytes >= kHugePage) {
         const size_t rounded = volkit::round_up_to_huge_pages(bytes);
-        block = std::aligned_alloc(kHugePage, rounded);
+        block = aligned_block(kHugePage, rounded);
         volkit::advise_huge_pages(block, rounded);
     } else {
-        block = std::malloc(bytes);
+        block = aligned_block(alignof(std::max_align_t), bytes);
     }
     if (block == nullptr) throw std::bad_alloc();
     return Scratch<T>(static_cast<T*>(block));

@@ -4,6 +4,21 @@
 #include "mex.h"
 #include "offsets.hpp"
 
+#if defined(MEX_LEGACY_VERSION)
+MEX_LEGACY_VERSION_EXPORT()
+#endif
+
+// The outputs: the oldest size generation offers only mxCreateDoubleMatrix,
+// which zero-fills; the others skip that, as the core writes every entry.
+static mxArray* create_output(int32_t m, int32_t n) {
+#if defined(MX_COMPAT_UNSUFFIXED)
+    return mxCreateDoubleMatrix(m, n, mxREAL);
+#else
+    mwSize dims[2] = {static_cast<mwSize>(m), static_cast<mwSize>(n)};
+    return mxCreateUninitNumericArray(2, dims, mxDOUBLE_CLASS, mxREAL);
+#endif
+}
+
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     volkit::run_gateway("pairwise_offsets", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 2, "Two input parameters required.", nlhs, 2, "Two output parameters required.");
@@ -16,11 +31,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // past its end.
         gw.require_real_double(prhs[0], 1, "P");
         gw.require_real_double(prhs[1], 2, "Q");
-        // The core writes every entry, so the outputs are not zero-filled first.
-        mwSize dims[2] = {static_cast<mwSize>(m), static_cast<mwSize>(n)};
-        plhs[0] = mxCreateUninitNumericArray(2, dims, mxDOUBLE_CLASS, mxREAL);
-        plhs[1] = mxCreateUninitNumericArray(2, dims, mxDOUBLE_CLASS, mxREAL);
-        const size_t bytes = static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double);
+        const size_t bytes = gw.output_bytes(static_cast<size_t>(m), static_cast<size_t>(n), sizeof(double));
+        plhs[0] = create_output(m, n);
+        plhs[1] = create_output(m, n);
         volkit::advise_huge_output(mxGetPr(plhs[0]), bytes);
         volkit::advise_huge_output(mxGetPr(plhs[1]), bytes);
         calcDiffMatrix(mxGetPr(plhs[0]), mxGetPr(plhs[1]), mxGetPr(prhs[0]), mxGetPr(prhs[1]), m, n);

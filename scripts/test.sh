@@ -6,19 +6,43 @@
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. the fuzzers (clang, AddressSanitizer and UndefinedBehaviorSanitizer):
 #      every seed and regression input once, then each fuzzer for
-#      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs.
-# Fails on the first failing step.
+#      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs;
+#   5. the other targets, each with its C++ suite and export checks: Linux
+#      i386 (run natively), ARM64 and PowerPC (under qemu-user), Windows
+#      x86-64 (under wine64). libtiff for PowerPC is built from Debian's
+#      source package once and cached (scripts/build-libtiff.sh).
+# Fails on the first failing step. --native skips the other targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+cross=1
+[[ "${1:-}" == "--native" ]] && cross=0
+if [[ $cross -eq 1 ]]; then
+  bash scripts/install-deps.sh --cross
+else
+  bash scripts/install-deps.sh
+fi
 
 jobs=$(nproc)
-for preset in release asan tsan fuzz; do
+presets=(release asan tsan fuzz)
+if [[ $cross -eq 1 ]]; then
+  presets+=(linux-i386 linux-arm64 linux-ppc windows-x86_64)
+  if prefix=$(bash scripts/build-libtiff.sh cmake/toolchains/linux-ppc.cmake); then
+    export TOOLKIT_DEPS_PREFIX=$prefix  # read by the PowerPC toolchain file
+  else
+    echo "test.sh: no libtiff for PowerPC (see above): tiff_stack_dims is left out of that build"
+  fi
+fi
+mkdir -p build
+for preset in "${presets[@]}"; do
+  start=$SECONDS
   echo "== $preset: configure and build"
-  cmake --preset "$preset" > /dev/null
+  cmake --preset "$preset" > "build/$preset.configure.log" 2>&1 ||
+    { tail -30 "build/$preset.configure.log"; exit 1; }
+  grep -F -e 'is not built' "build/$preset.configure.log" || true
   cmake --build --preset "$preset" -j "$jobs" > "build/$preset.build.log" 2>&1 ||
     { tail -50 "build/$preset.build.log"; exit 1; }
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs" --no-tests=ignore
+  echo "== $preset: done in $((SECONDS - start)) s"
 done
 echo "test.sh: all test runs passed"

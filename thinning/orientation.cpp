@@ -54,7 +54,8 @@ int64_t direction_offset(int code, int M, int N) {
 }  // namespace volkit
 
 bool markBoundaryInDirection(unsigned char* volume, int M, int N, int P, char code) {
-    if (code < 0 || code >= 18) return false;
+    // As unsigned, a negative code (where char is signed) is above 17 too.
+    if (static_cast<unsigned char>(code) >= 18) return false;
     if (M < 3 || N < 3 || P < 3) return true;
     const int64_t slice = int64_t{M} * N;
     const int64_t offset = volkit::direction_offset(code, M, N);
@@ -70,7 +71,7 @@ bool markBoundaryInDirection(unsigned char* volume, int M, int N, int P, char co
 }
 
 bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[3][3]) {
-    if (code < 0 || code >= 12) return true;
+    if (static_cast<unsigned char>(code) >= 12) return true;  // negative codes included
     // Copied as bytes: the buffers may hold nonzero values other than 1.
     unsigned char from[27], to[27];
     std::memcpy(from, source, sizeof from);

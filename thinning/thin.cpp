@@ -33,23 +33,25 @@ constexpr unsigned char kFresh = kObject | kInList | (12 << kCountdownShift);
 // and maps each 9-bit plane (one slice step) straight into the reference
 // orientation of the subiteration through a table. Object bytes always have
 // bit 0 set, background bytes are 0.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "row gathering reads bytes of a 32-bit word");
+
+// The four bytes at p as a little-endian word (byte k in bits 8k to 8k + 7),
+// on either byte order.
+inline uint32_t loadLittleEndian32(const unsigned char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap32(w);
+#endif
+    return w;
+}
 
 // Bits 0, 8 and 16 of w (voxels row -1, 0, +1) as bits 2, 1 and 0.
 inline uint32_t rowTriple(uint32_t w) { return (((w & 0x010101u) * 0x040201u) >> 16) & 7u; }
 
 // The row starting at p[0] (row -1), read with a load at p or at p - 1,
 // whichever stays inside the volume.
-inline uint32_t rowAt(const unsigned char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return rowTriple(w);
-}
-inline uint32_t rowEndingAt(const unsigned char* p) {
-    uint32_t w;
-    std::memcpy(&w, p - 1, 4);
-    return rowTriple(w >> 8);
-}
+inline uint32_t rowAt(const unsigned char* p) { return rowTriple(loadLittleEndian32(p)); }
+inline uint32_t rowEndingAt(const unsigned char* p) { return rowTriple(loadLittleEndian32(p - 1) >> 8); }
 
 // For each orientation and slice step a, the reference-orientation bits of
 // every 9-bit plane: plane bit 3b + (2 - i) is the voxel at row step i - 1,

@@ -1,7 +1,15 @@
 // libmx of the embedded host: host memory. Blocks of a huge page and more
 // are mapped on their own, 2 MiB aligned and advised as huge pages; smaller
 // ones come from the C heap.
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -22,9 +30,23 @@ std::unordered_map<void*, size_t>& mappings() {
     return table;
 }
 
+#if defined(_WIN32)
+// Large blocks come straight from VirtualAlloc, zero-filled like anonymous
+// mappings; Windows gives large pages only to privileged processes.
+void* map_huge(size_t bytes) {
+    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(mapping_mutex);
+    mappings().emplace(block, bytes);
+    return block;
+}
+
+void unmap_huge(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+#else
 void* map_huge(size_t bytes) {
     const size_t length = round_up_to_huge_pages(bytes);
     const size_t span = length + kHugePage;
+    if (length < bytes || span < length) return nullptr;  // beyond the address space
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     // Trim the mapping to a 2 MiB aligned window so that every page of it can
@@ -40,6 +62,9 @@ void* map_huge(size_t bytes) {
     mappings().emplace(block, length);
     return block;
 }
+
+void unmap_huge(void* block, size_t length) { munmap(block, length); }
+#endif
 
 }  // namespace
 
@@ -61,7 +86,7 @@ void release(void* pointer) {
         std::lock_guard<std::mutex> lock(mapping_mutex);
         auto found = mappings().find(pointer);
         if (found != mappings().end()) {
-            munmap(pointer, found->second);
+            unmap_huge(pointer, found->second);
             mappings().erase(found);
             return;
         }

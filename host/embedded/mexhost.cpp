@@ -1,6 +1,14 @@
 #include "mexhost.hpp"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -74,17 +82,45 @@ namespace {
 
 using Entry = void (*)(int, mxArray**, int, const mxArray**);
 
-Entry load_entry(const std::string& path) {
+// The platform's loader. Modules stay loaded, as a host keeps its modules:
+// unloading one would orphan what its runtime libraries allocated.
+#if defined(_WIN32)
+void* open_library(const std::string& path, std::string& error) {
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (handle == nullptr) error = "Windows error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(handle);
+}
+
+void* find_symbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+#else
+void* open_library(const std::string& path, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) error = dlerror();
+    return handle;
+}
+
+void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
+#endif
+
+// The loaded copy of a module file, loaded on first use.
+void* load_library(const std::string& path) {
     static std::mutex mutex;
-    static std::map<std::string, Entry> loaded;
+    static std::map<std::string, void*> loaded;
     std::lock_guard<std::mutex> lock(mutex);
     auto found = loaded.find(path);
     if (found != loaded.end()) return found->second;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) throw std::runtime_error("cannot load module " + path + ": " + dlerror());
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, "mexFunction"));
+    std::string error;
+    void* handle = open_library(path, error);
+    if (handle == nullptr) throw std::runtime_error("cannot load module " + path + ": " + error);
+    loaded.emplace(path, handle);
+    return handle;
+}
+
+Entry load_entry(const std::string& path) {
+    auto entry = reinterpret_cast<Entry>(find_symbol(load_library(path), "mexFunction"));
     if (entry == nullptr) throw std::runtime_error("module " + path + " exports no mexFunction");
-    loaded.emplace(path, entry);
     return entry;
 }
 
@@ -138,5 +174,11 @@ CallResult Module::call(int nlhs, const std::vector<Array>& inputs) const {
 }
 
 size_t live_allocations() { return detail::live_allocations(); }
+
+void* module_symbol(const std::string& path, const char* name) { return find_symbol(load_library(path), name); }
+
+std::string module_path(const std::string& directory, const std::string& function) {
+    return directory + "/" + function + MEX_MODULE_SUFFIX;
+}
 
 }  // namespace volkit

@@ -74,6 +74,12 @@ private:
     void (*entry_)(int, mxArray**, int, const mxArray**) = nullptr;
 };
 
+// The module file of a function in a directory, with the platform's suffix.
+std::string module_path(const std::string& directory, const std::string& function);
+
+// An export of a module file (loading it if needed), or null when it has none.
+void* module_symbol(const std::string& path, const char* name);
+
 // Host arrays and memory blocks alive now; equal before and after a call
 // (less the outputs) when the call leaked nothing.
 size_t live_allocations();

@@ -253,6 +253,13 @@ mxArray* mxCreateLogicalArray_700(int ndim, const int* dims) {
     return create_from(mxLOGICAL_CLASS, ndim, dims, true, mxREAL);
 }
 
+// The oldest generation, for modules built with MX_COMPAT_UNSUFFIXED; the
+// header makes the plain name a macro for the _730 one everywhere else.
+#undef mxCreateDoubleMatrix
+mxArray* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity) {
+    return mxCreateDoubleMatrix_700(m, n, complexity);
+}
+
 mxArray* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity) {
     return create_matrix(mxDOUBLE_CLASS, m, n, complexity);
 }

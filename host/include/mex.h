@@ -8,15 +8,19 @@
  * MEX API. Under MATLAB or GNU Octave the gateways include the host's own
  * mex.h instead; this file is only on the include path of embedded builds.
  *
- * Size-bearing functions come in two generations, told apart by a symbol
- * suffix: _700 takes sizes as 32-bit int, _730 as size_t. Defining
- * MX_COMPAT_32 before including this header selects the 32-bit generation.
+ * Size-bearing functions come in generations, told apart by a symbol suffix:
+ * _700 takes sizes as 32-bit int, _730 as size_t. Defining MX_COMPAT_32
+ * before including this header selects the 32-bit generation; defining
+ * MX_COMPAT_UNSUFFIXED selects the oldest one, of which only the unsuffixed
+ * mxCreateDoubleMatrix (32-bit int sizes) is offered.
  */
 #ifndef TOOLKIT_EMBEDDED_MEX_H
 #define TOOLKIT_EMBEDDED_MEX_H
 
 #include <stdbool.h>
 #include <stddef.h>
+
+#include "mex_export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,7 +55,23 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 typedef unsigned char mxLogical;
 typedef unsigned short mxChar;
 
-#ifdef MX_COMPAT_32
+/* The compiler hints the declarations carry. */
+#if defined(__GNUC__)
+#define MEX_NORETURN __attribute__((noreturn))
+#define MEX_PRINTF(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
+#elif defined(_MSC_VER)
+#define MEX_NORETURN __declspec(noreturn)
+#define MEX_PRINTF(format_index, first_arg)
+#else
+#define MEX_NORETURN
+#define MEX_PRINTF(format_index, first_arg)
+#endif
+
+#if defined(MX_COMPAT_UNSUFFIXED)
+typedef int mwSize;
+typedef int mwIndex;
+mxArray* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity);
+#elif defined(MX_COMPAT_32)
 typedef int mwSize;
 typedef int mwIndex;
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
@@ -75,7 +95,7 @@ typedef size_t mwIndex;
 #endif
 
 /* The gateway every module exports (visible even when a build hides the rest). */
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 /* Access. */
 double* mxGetPr(const mxArray* array);
@@ -132,10 +152,9 @@ void* mxCalloc(size_t count, size_t bytes);
 void mxFree(void* pointer);
 
 /* Errors never return: the host abandons the call and discards what it made. */
-void mexErrMsgTxt(const char* message) __attribute__((noreturn));
-void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
-    __attribute__((noreturn, format(printf, 2, 3)));
-int mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+MEX_NORETURN void mexErrMsgTxt(const char* message);
+MEX_NORETURN void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) MEX_PRINTF(2, 3);
+int mexPrintf(const char* format, ...) MEX_PRINTF(1, 2);
 
 /* Calls a host function by name; the embedded host knows "char". */
 int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],

@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     files = new Files;
     modules = new std::vector<volkit::Module>;
     for (const ModuleSpec& spec : kModules) {
-        modules->emplace_back(std::string(MEX_MODULE_DIR) + "/" + spec.name + ".mexa64");
+        modules->emplace_back(volkit::module_path(MEX_MODULE_DIR, spec.name));
     }
     return 0;
 }

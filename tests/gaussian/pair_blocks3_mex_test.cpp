@@ -92,3 +92,10 @@ TEST(PairBlocks3Gateway, CountAndValidationErrors) {
                        "Input 1 (U) has 400000000 columns; the 3N-by-3N result allows at most 357913941."},
                   });
 }
+
+TEST(PairBlocks3Gateway, ResultBeyondA32BitAddressSpaceIsRejected) {
+    if (sizeof(void*) > 4) GTEST_SKIP() << "a 30000x30000 result fits a 64-bit address space";
+    const Array u = Array::matrix(0, 10000);
+    expect_error(cached_module("pair_blocks3").call(1, {u, u, u, u}), "pair_blocks3:tooLarge",
+                 "The output of 30000x30000 elements exceeds this platform's 32-bit address space.");
+}

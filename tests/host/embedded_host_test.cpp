@@ -11,16 +11,17 @@
 using volkit::Array;
 
 TEST(EmbeddedHostArrays, DimensionsFollowTheHostRules) {
+    // Two of these overflow a size_t product, on 32- and 64-bit platforms alike.
+    constexpr size_t kHuge = size_t{1} << (sizeof(size_t) == 8 ? 40 : 20);
     struct Case {
         std::vector<size_t> requested;
         std::vector<size_t> kept;
         size_t numel;
     } cases[] = {
-        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},
-        {{2, 3, 1}, {2, 3}, 6},    {{2, 3, 4, 1, 1}, {2, 3, 4}, 24},
-        {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
+        {{}, {1, 1}, 1},           {{5}, {5, 1}, 5},          {{2, 3, 1}, {2, 3}, 6},
+        {{2, 3, 4, 1, 1}, {2, 3, 4}, 24}, {{0, 3, 4}, {0, 3, 4}, 0}, {{1, 1, 1, 2}, {1, 1, 1, 2}, 2},
         // Empty however long the other dimensions are, though their product overflows.
-        {{0, size_t{1} << 40, size_t{1} << 40}, {0, size_t{1} << 40, size_t{1} << 40}, 0},
+        {{0, kHuge, kHuge}, {0, kHuge, kHuge}, 0},
     };
     for (const Case& c : cases) {
         const Array array = Array::numeric(mxSINGLE_CLASS, c.requested);
@@ -60,8 +61,13 @@ TEST(EmbeddedHostArrays, ClassesAndZeroFill) {
 }
 
 TEST(EmbeddedHostArrays, LargeArraysAreHugePageAlignedAndZero) {
+#if defined(_WIN32)
+    constexpr uintptr_t kAlignment = 64u << 10;  // VirtualAlloc's granularity: huge pages need privileges there
+#else
+    constexpr uintptr_t kAlignment = 2u << 20;
+#endif
     const Array big = Array::matrix(1 << 20, 3);  // 24 MiB
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(mxGetPr(big.get())) % (2u << 20), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mxGetPr(big.get())) % kAlignment, 0u);
     const double* data = mxGetPr(big.get());
     for (size_t i = 0; i < big.numel(); i += 4096) ASSERT_EQ(data[i], 0.0);
     const Array copy = big;  // duplicates

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "float_bits.hpp"
 #include "module_test.hpp"
 #include "nan_cases.hpp"
+#include "omp_threads.hpp"
 
 using volkit::Array;
 
@@ -165,10 +165,10 @@ TEST(FillNaNGateway, ResultIsTheSameForOneTwoAndSevenThreads) {
     const Array x = numeric<double>({100003, 1}, data);
     for (int threads : {1, 2, 7}) {
         SCOPED_TRACE(threads);
-        omp_set_num_threads(threads);
+        use_threads(threads);
         const auto r = cached_module("fill_nan").call(1, {x, Array::scalar(3.5)});
         ASSERT_EQ(expect_success(r).size(), 1u);
         EXPECT_EQ(array_bits<double>(r.outputs[0]), expected);
     }
-    omp_set_num_threads(omp_get_num_procs());
+    use_all_processors();
 }

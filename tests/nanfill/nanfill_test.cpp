@@ -1,7 +1,6 @@
 #include "nanfill.hpp"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "float_bits.hpp"
 #include "nan_cases.hpp"
+#include "omp_threads.hpp"
 
 // libomp is not instrumented: its own accesses are left out, while its
 // fork, barrier and join reach ThreadSanitizer through the Archer tool, so
@@ -36,7 +36,7 @@ void check_threads_and_sizes() {
         const T fill_value = from_bits<T>(fill);
         for (int threads : {1, 2, 7}) {
             SCOPED_TRACE(testing::Message() << count << " elements, " << threads << " threads");
-            omp_set_num_threads(threads);
+            use_threads(threads);
             std::vector<T> out(count + 1);
             fillNaN(data.data(), out.data() + 1, count, &fill_value, type_of<T>());
             std::vector<Bits<T>> got(count);
@@ -44,7 +44,7 @@ void check_threads_and_sizes() {
             EXPECT_EQ(got, expected);
         }
     }
-    omp_set_num_threads(omp_get_num_procs());
+    use_all_processors();
 }
 
 }  // namespace

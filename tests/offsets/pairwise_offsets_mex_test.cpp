@@ -77,3 +77,11 @@ TEST(OffsetsGateway, CountAndValidationErrors) {
                        "Input 1 (P) must be a real double array, not cell."},
                   });
 }
+
+TEST(OffsetsGateway, OutputsBeyondA32BitAddressSpaceAreRejected) {
+    if (sizeof(void*) > 4) GTEST_SKIP() << "two 2^31-row lists would need 64 GiB of input here";
+    // 65536 x 65536 doubles are 32 GiB per output: the size must not wrap.
+    const Array p = Array::matrix(65536, 2);
+    expect_error(cached_module("pairwise_offsets").call(2, {p, p}), "pairwise_offsets:tooLarge",
+                 "The output of 65536x65536 elements exceeds this platform's 32-bit address space.");
+}

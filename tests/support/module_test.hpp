@@ -13,7 +13,7 @@
 #include "mexhost.hpp"
 
 inline volkit::Module load_module(const std::string& name) {
-    return volkit::Module(std::string(MEX_MODULE_DIR) + "/" + name + ".mexa64");
+    return volkit::Module(volkit::module_path(MEX_MODULE_DIR, name));
 }
 
 // The module of this name, loaded on first use and kept for the whole test

@@ -102,7 +102,8 @@ TEST(Orientation, TransformNeighborhood) {
     TransformNeighborhood(source, 5, destination);
     for (int p = 0; p < 27; ++p) EXPECT_EQ(dst[p], p == 16 || p == 12) << p;
 
-    for (char code : {char{12}, char{-1}, char{100}}) {
+    // -1 as a char, whether char is signed (x86) or unsigned (ARM, PowerPC).
+    for (char code : {char{12}, static_cast<char>(-1), char{100}}) {
         std::memset(dst, 7, 27);
         EXPECT_TRUE(TransformNeighborhood(source, code, destination));
         for (int p = 0; p < 27; ++p) EXPECT_EQ(dst[p], 7);

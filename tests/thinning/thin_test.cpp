@@ -1,7 +1,16 @@
 // The thinning drivers: worked volumes, the fast driver against the
 // straightforward one, topology, and volumes beyond 32-bit indexing.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -14,6 +23,30 @@
 using namespace volkit;
 
 namespace {
+
+// Zero-filled memory whose pages take no memory until they are written, or
+// null.
+void* map_zeroed(size_t bytes) {
+#if defined(_WIN32)
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+#if defined(MADV_HUGEPAGE)
+    madvise(mapping, bytes, MADV_HUGEPAGE);
+#endif
+    return mapping;
+#endif
+}
+
+void unmap_zeroed(void* mapping, size_t bytes) {
+#if defined(_WIN32)
+    (void)bytes;
+    VirtualFree(mapping, 0, MEM_RELEASE);
+#else
+    munmap(mapping, bytes);
+#endif
+}
 
 using Positions = std::vector<std::array<int, 3>>;  // 1-based (row, column, slice)
 
@@ -241,9 +274,8 @@ TEST(Thinning, VolumesBeyondThirtyOneBitIndices) {
     const Thinned expected = thinFast(small);
     const int M = 2048, N = 2048, P = 513;
     const size_t slice = static_cast<size_t>(M) * N, bytes = slice * P;
-    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(mapping, MAP_FAILED);
-    madvise(mapping, bytes, MADV_HUGEPAGE);
+    void* mapping = map_zeroed(bytes);
+    ASSERT_NE(mapping, nullptr);
     unsigned char* volume = static_cast<unsigned char*>(mapping);
     // The small volume's block (rows 1..3, columns 1..4, slices 1..5) moved to
     // rows 2000.., columns 100.., slices P - 6.., plus an outer-layer voxel on
@@ -263,5 +295,5 @@ TEST(Thinning, VolumesBeyondThirtyOneBitIndices) {
     size_t objects = 0;
     for (size_t x = slice * (P - 8); x < bytes; ++x) objects += volume[x];
     EXPECT_EQ(objects, expected.volume.count() + 1);
-    munmap(mapping, bytes);
+    unmap_zeroed(mapping, bytes);
 }

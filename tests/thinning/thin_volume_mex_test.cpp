@@ -1,9 +1,13 @@
 // The thin_volume module through the embedded host.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -78,10 +82,15 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
 // lists do not, the call fails with a clear error instead of crashing. Runs
 // in a child process, since the cap cannot be lifted again.
 TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs fork and an address-space cap (setrlimit), which Windows lacks";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #endif
-
+    if (const char* emulator = std::getenv("VOLKIT_EMULATOR")) {
+        GTEST_SKIP() << "under " << emulator << " the address-space cap would measure the emulator, not the program";
+    }
     // 64 MiB, passed as it is: the call's input list is made before the cap.
     // Every other row is object, so every interior object voxel is a border
     // candidate: 2^25 of them, 128 MiB of list entries.
@@ -116,4 +125,5 @@ TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }

@@ -113,7 +113,7 @@ TEST(SliceSearch, NineDirectoriesAreProbedGrowingThenHalving) {
 
 TEST(DirectoryCount, SmallStacksInEveryLayoutAndBlockSize) {
     const TempDir dir;
-    const char* modes[] = {"w", "wb", "w8", "w8b"};  // classic and BigTIFF, each byte order
+    const char* modes[] = {"wl", "wb", "w8l", "w8b"};  // classic and BigTIFF, each byte order
     for (const char* mode : modes) {
         for (const uint32_t pages : {1u, 2u, 8u, 9u, 64u, 65u, 100u}) {
             Stack stack{pages};
@@ -153,7 +153,7 @@ TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
             EXPECT_EQ(count.slices, c.slices);
             EXPECT_EQ(count.manySlices, c.many);
         }
-        const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row(c.path)});
+        const auto result = module().call(1, {Array::char_row(c.path)});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), (std::vector<double>{1, 1, static_cast<double>(c.slices)}));
