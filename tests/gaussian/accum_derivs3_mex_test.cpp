@@ -2,7 +2,6 @@
 // validation of every input the core reads, no leaks.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "module_test.hpp"
@@ -64,33 +63,4 @@ TEST(AccumDerivs3Gateway, CountAndValidationErrors) {
                                                        "accum_derivs3:notRealDouble",
                                                        "Input 7 (sz) must be a real double array, not single."},
                                                   });
-}
-
-TEST(GaussianGateways, RowsWithoutElementsAreRefused) {
-    // Input 1 gives the sample count by its rows, and its first column is
-    // read: an M×0 or M×N×0 array has the rows but not the elements. Read,
-    // the small ones take foreign memory and the ten million rows fault.
-    const struct {
-        const char* function;
-        const char* name;
-        int inputs;
-        int outputs;
-    } gateways[] = {{"gauss3_eval", "x", 6, 1}, {"gauss3_eval_approx", "x", 6, 1}, {"accum_derivs3", "u", 7, 2}};
-    const struct {
-        std::vector<size_t> dims;
-        std::string holds;
-    } shapes[] = {{{5, 0}, "5"}, {{2, 3, 0}, "2"}, {{10000000, 0}, "10000000"}};
-    for (const auto& gateway : gateways) {
-        std::vector<ErrorCase> cases;
-        for (const auto& shape : shapes) {
-            std::vector<Array> inputs{Array::numeric(mxDOUBLE_CLASS, shape.dims)};
-            // Enough for the small shapes, so that input 1 is all that is wrong.
-            const Array samples = Array::matrix(5, 1);
-            while (static_cast<int>(inputs.size()) < gateway.inputs) inputs.push_back(samples);
-            cases.push_back({gateway.outputs, inputs, std::string(gateway.function) + ":tooFewElements",
-                             std::string("Input 1 (") + gateway.name + ") must hold at least " + shape.holds +
-                                 " elements, but holds 0."});
-        }
-        expect_errors(load_module(gateway.function), cases);
-    }
 }

@@ -153,7 +153,7 @@ TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
             EXPECT_EQ(count.slices, c.slices);
             EXPECT_EQ(count.manySlices, c.many);
         }
-        const auto result = module().call(1, {Array::char_row(c.path)});
+        const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row(c.path)});
         const auto& outputs = expect_success(result);
         ASSERT_EQ(outputs.size(), 1u);
         EXPECT_EQ(outputs[0].values(), (std::vector<double>{1, 1, static_cast<double>(c.slices)}));
