@@ -29,7 +29,7 @@ set(tree ${package}/src/volkit)
 file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
-file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.cpp"
+file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.h" PATTERN "portable/*.cpp"
      PATTERN embedded EXCLUDE)
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)

@@ -5,7 +5,7 @@
 # links the size-bearing functions of its generation only.
 set -eu
 here=$(dirname "$0")
-"$here/check_exports.sh" "$1" "$2"
+"$here/check_exports.sh" elf nm "$1" "$2"
 count=$(nm -D --defined-only "$1" | awk '{print $3}' | grep -cx 'mexfilerequiredapiversion@@MEX' || true)
 if [ "$count" -ne 1 ]; then
   echo "$1: $count definitions of mexfilerequiredapiversion@@MEX, expected exactly one"
