@@ -135,14 +135,31 @@ struct Fixed {
     std::array<uint64_t, kMaxWords + 1> w{};  // w[words] is the integer part
 };
 
-using u128 = unsigned __int128;
+// a * b + c + d, which always fits 128 bits, as its low and high words.
+// Built from 32-bit halves, since 32-bit targets have no 128-bit integer.
+struct Wide {
+    uint64_t low, high;
+};
+
+Wide multiply_add(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    constexpr uint64_t kHalf = 0xffffffffu;
+    const uint64_t a0 = a & kHalf, a1 = a >> 32, b0 = b & kHalf, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + (p01 & kHalf) + (p10 & kHalf);  // < 3 * 2^32
+    Wide t{(middle << 32) | (p00 & kHalf), p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32)};
+    t.low += c;
+    t.high += t.low < c ? 1 : 0;
+    t.low += d;
+    t.high += t.low < d ? 1 : 0;
+    return t;
+}
 
 void add_to(Fixed& a, const Fixed& b, int words) {
     uint64_t carry = 0;
     for (int i = 0; i <= words; ++i) {
-        const u128 sum = u128{a.w[i]} + b.w[i] + carry;
-        a.w[i] = static_cast<uint64_t>(sum);
-        carry = static_cast<uint64_t>(sum >> 64);
+        const Wide sum = multiply_add(a.w[i], 1, b.w[i], carry);
+        a.w[i] = sum.low;
+        carry = sum.high;
     }
 }
 
@@ -178,9 +195,9 @@ Fixed product(const Fixed& a, const Fixed& b, int words) {
     for (int i = 0; i < words; ++i) {
         uint64_t carry = 0;
         for (int k = 0; k < words; ++k) {
-            const u128 t = u128{a.w[i]} * b.w[k] + full[i + k] + carry;
-            full[i + k] = static_cast<uint64_t>(t);
-            carry = static_cast<uint64_t>(t >> 64);
+            const Wide t = multiply_add(a.w[i], b.w[k], full[i + k], carry);
+            full[i + k] = t.low;
+            carry = t.high;
         }
         full[i + words] = carry;
     }
@@ -193,9 +210,11 @@ Fixed product(const Fixed& a, const Fixed& b, int words) {
 void divide(Fixed& a, uint32_t divisor, int words) {
     uint64_t rest = 0;
     for (int i = words; i >= 0; --i) {
-        const u128 t = (u128{rest} << 64) | a.w[i];
-        a.w[i] = static_cast<uint64_t>(t / divisor);
-        rest = static_cast<uint64_t>(t % divisor);
+        // rest < divisor < 2^32: two 64-by-32-bit steps, one per half word.
+        const uint64_t upper = (rest << 32) | (a.w[i] >> 32);
+        const uint64_t lower = ((upper % divisor) << 32) | (a.w[i] & 0xffffffffu);
+        a.w[i] = ((upper / divisor) << 32) | (lower / divisor);
+        rest = lower % divisor;
     }
 }
 
@@ -204,9 +223,9 @@ Fixed ln2_times(uint64_t k, int words) {
     Fixed p;
     uint64_t carry = 0;
     for (int i = 0; i < words; ++i) {
-        const u128 t = u128{tables::kLn2[words - 1 - i]} * k + carry;
-        p.w[i] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
+        const Wide t = multiply_add(tables::kLn2[words - 1 - i], k, carry, 0);
+        p.w[i] = t.low;
+        carry = t.high;
     }
     p.w[words] = carry;
     return p;
