@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
             volkit::exact_exp_block(volkit::widest_simd_level(), in.data(), out.data(), n);
             for (int i = 0; i < n; ++i) {
                 const double want = exact_exp_reference::exp_rounded(in[i]);
-                if (exact_exp_reference::bits(out[i]) != exact_exp_reference::bits(want) ||
-                    exact_exp_reference::bits(volkit::exact_exp(in[i])) != exact_exp_reference::bits(want)) {
+                if (bits_of(out[i]) != bits_of(want) ||
+                    bits_of(volkit::exact_exp(in[i])) != bits_of(want)) {
                     if (mismatches.fetch_add(1) < 20) {
                         std::printf("MISMATCH x=%a got %a want %a\n", in[i], out[i], want);
                     }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (hardest.size() > kKeep) hardest.resize(kKeep);
     std::printf("hardest arguments (distance of e^x from a midpoint, in ulps):\n");
     for (const Hard& h : hardest) {
-        std::printf("  x=%a (0x%016" PRIx64 ")  e^x=%a  distance=%.3e ulp\n", h.x, exact_exp_reference::bits(h.x),
+        std::printf("  x=%a (0x%016" PRIx64 ")  e^x=%a  distance=%.3e ulp\n", h.x, bits_of(h.x),
                     exact_exp_reference::exp_rounded(h.x), h.distance);
     }
     std::printf("exact_exp_check: %" PRIu64 " arguments, %" PRIu64 " through the accurate path, %" PRIu64

@@ -7,22 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 
+#include "float_bits.hpp"
+
 namespace exact_exp_reference {
-
-inline uint64_t bits(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-inline double from_bits(uint64_t b) {
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
 
 // The exponent range of doubles, so that mpfr_subnormalize rounds once to
 // the subnormal grid. MPFR keeps it per thread: call in every thread.
@@ -38,7 +27,7 @@ inline double exp_rounded(double x) {
     mpfr_set_d(v, x, MPFR_RNDN);
     int inexact = mpfr_exp(v, v, MPFR_RNDN);
     inexact = mpfr_subnormalize(v, inexact, MPFR_RNDN);
-    const double result = std::isnan(x) ? from_bits(0x7FF8000000000000ull) : mpfr_get_d(v, MPFR_RNDN);
+    const double result = std::isnan(x) ? from_bits<double>(0x7FF8000000000000ull) : mpfr_get_d(v, MPFR_RNDN);
     mpfr_clear(v);
     return result;
 }
@@ -76,7 +65,7 @@ public:
             case 3:
                 return std::ldexp(uniform(-1, 1), static_cast<int>(rng_() % 80) - 70);
             case 4:
-                return from_bits(rng_());
+                return from_bits<double>(rng_());
             case 5:
                 return uniform(-1, 1);
             default:

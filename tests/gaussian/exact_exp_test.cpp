@@ -10,7 +10,6 @@
 #include "float_bits.hpp"
 
 using exact_exp_reference::exp_rounded;
-using exact_exp_reference::from_bits;
 using volkit::exact_exp;
 
 namespace {
@@ -53,8 +52,8 @@ TEST_F(ExactExp, SpecialArguments) {
         {-kInf, 0},
         {kNaN, 0x7FF8000000000000},
         {-kNaN, 0x7FF8000000000000},
-        {from_bits(0x7FF0000000000001), 0x7FF8000000000000},  // signalling
-        {from_bits(0xFFF8DEADBEEF0001), 0x7FF8000000000000},  // payload and sign
+        {from_bits<double>(0x7FF0000000000001), 0x7FF8000000000000},  // signalling
+        {from_bits<double>(0xFFF8DEADBEEF0001), 0x7FF8000000000000},  // payload and sign
         {DBL_MAX, 0x7FF0000000000000},
         {-DBL_MAX, 0},
         {1.0, 0x4005BF0A8B145769},
@@ -119,7 +118,7 @@ TEST_F(ExactExp, HardToRoundArguments) {
     };
     std::vector<double> arguments;
     for (const auto& c : cases) {
-        const double x = from_bits(c.x);
+        const double x = from_bits<double>(c.x);
         EXPECT_FALSE(volkit::exact_exp_fast_path_settles(x)) << std::hexfloat << x;
         EXPECT_EQ(bits_of(exact_exp(x)), c.result) << std::hexfloat << x;
         arguments.push_back(x);

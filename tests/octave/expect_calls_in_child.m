@@ -7,26 +7,12 @@ function expect_calls_in_child(cases)
 %   of this suite on its path, and the child prints each outcome as it
 %   occurs. A call that kills the child, or holds it for more than a minute,
 %   fails the test together with every call it kept from running.
-modules = fileparts(which('gauss3_eval'));
-script = [tempname() '.m'];
-file = fopen(script, 'w');
-fprintf(file, 'addpath(''%s'');\n', modules);
+statements = '';
 for k = 1:size(cases, 1)
-  fprintf(file, 'try\n  %s;\n  fprintf(''outcome %d: returns\\n'');\n', cases{k, 1}, k);
-  fprintf(file, 'catch err\n  fprintf(''outcome %d: [%%s]\\n'', err.identifier);\nend\n', k);
+  statements = [statements, sprintf('try\n  %s;\n  fprintf(''outcome %d: returns\\n'');\n', cases{k, 1}, k), ...
+                sprintf('catch err\n  fprintf(''outcome %d: [%%s]\\n'', err.identifier);\nend\n', k)]; %#ok<AGROW>
 end
-fclose(file);
-cleanup = onCleanup(@() delete(script));
-
-if exist('OCTAVE_VERSION', 'builtin')
-  command = sprintf('"%s" -q --no-history --no-gui --norc "%s"', fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), script);
-else
-  command = sprintf('"%s" -batch "run(''%s'')"', fullfile(matlabroot, 'bin', 'matlab'), script);
-end
-if isunix()
-  command = ['timeout 60 ' command];
-end
-[status, output] = system(command);
+[status, output] = run_in_child(statements);
 
 problems = {};
 for k = 1:size(cases, 1)

@@ -124,22 +124,11 @@ end
 % <identifier> | <message>' or, when the child did not end normally, its
 % exit status and output; PRELOAD is the child's LD_PRELOAD afterwards.
 function [result, preload] = child_call(folder, path_expression)
-moduledir = fileparts(which('tiff_stack_dims'));
-script = [tempname() '.m'];
-file = fopen(script, 'w');
-fprintf(file, 'addpath(''%s''); setenv(''HOME'', ''%s''); unsetenv(''X''); unsetenv(''VOLKIT_UNSET'');\n', ...
-        moduledir, folder);
-fprintf(file, 'try\n  s = tiff_stack_dims(%s);\n  fprintf(''RESULT value %%d %%d %%d\\n'', s);\n', path_expression);
-fprintf(file, 'catch err\n  fprintf(''RESULT error %%s | %%s\\n'', err.identifier, err.message);\nend\n');
-fprintf(file, 'fprintf(''PRELOAD %%s\\n'', getenv(''LD_PRELOAD''));\n');
-fclose(file);
-removal = onCleanup(@() delete(script));
-if exist('OCTAVE_VERSION', 'builtin')
-  child = sprintf('%s -q --no-gui --no-history --norc ''%s''', fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), script);
-else
-  child = sprintf('%s -batch "run(''%s'')"', fullfile(matlabroot(), 'bin', 'matlab'), script);
-end
-[status, output] = system(['timeout 60 ' child ' 2>&1']);
+statements = [sprintf('setenv(''HOME'', ''%s''); unsetenv(''X''); unsetenv(''VOLKIT_UNSET'');\n', folder), ...
+              sprintf('try\n  s = tiff_stack_dims(%s);\n  fprintf(''RESULT value %%d %%d %%d\\n'', s);\n', path_expression), ...
+              sprintf('catch err\n  fprintf(''RESULT error %%s | %%s\\n'', err.identifier, err.message);\nend\n'), ...
+              sprintf('fprintf(''PRELOAD %%s\\n'', getenv(''LD_PRELOAD''));\n')];
+[status, output] = run_in_child(statements);
 result = sprintf('exit status %d: %s', status, output);
 preload = '';
 found = regexp(output, 'RESULT ([^\n]*)\nPRELOAD ([^\n]*)', 'tokens', 'once');
