@@ -28,13 +28,13 @@ using volkit::Array;
 
 namespace {
 
-struct ModuleSpec {
+struct ModuleEntry {
     const char* name;
     int inputs;
     int outputs;
 };
 
-constexpr ModuleSpec kModules[] = {
+constexpr ModuleEntry kModules[] = {
     {"gauss3_eval", 6, 1},      {"gauss3_eval_approx", 6, 1}, {"accum_derivs3", 7, 2},
     {"pair_blocks3", 4, 1},     {"pairwise_offsets", 2, 2},   {"thin_volume", 1, 1},
     {"normality_check", 5, 1},  {"fill_nan", 2, 1},           {"tiff_stack_dims", 1, 1},
@@ -212,9 +212,9 @@ bool too_costly(int module, const std::vector<Array>& inputs) {
 
 // With GATEWAY_FUZZER_TRACE set, each call is printed with its outcome:
 // what a reproducer or a seed actually asks of the module.
-void trace(const ModuleSpec& spec, int nlhs, const std::vector<Array>& inputs, const volkit::CallResult& result) {
+void trace(const ModuleEntry& entry, int nlhs, const std::vector<Array>& inputs, const volkit::CallResult& result) {
     if (std::getenv("GATEWAY_FUZZER_TRACE") == nullptr) return;
-    std::string text = std::string(spec.name) + " nlhs=" + std::to_string(nlhs) + " (";
+    std::string text = std::string(entry.name) + " nlhs=" + std::to_string(nlhs) + " (";
     for (const Array& input : inputs) {
         text += std::string(input.numel() && mxIsComplex(input.get()) ? " complex " : " ") + mxGetClassName(input.get());
         for (size_t k = 0; k < input.dims().size(); ++k) text += (k ? "x" : " ") + std::to_string(input.dims()[k]);
@@ -231,8 +231,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("OMP_NUM_THREADS", "1", 0);
     files = new Files;
     modules = new std::vector<volkit::Module>;
-    for (const ModuleSpec& spec : kModules) {
-        modules->emplace_back(volkit::module_path(MEX_MODULE_DIR, spec.name));
+    for (const ModuleEntry& entry : kModules) {
+        modules->emplace_back(volkit::module_path(MEX_MODULE_DIR, entry.name));
     }
     return 0;
 }
@@ -240,11 +240,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider fuzz(data, size);
     const int module = fuzz.ConsumeIntegralInRange<int>(0, kModuleCount - 1);
-    const ModuleSpec& spec = kModules[module];
+    const ModuleEntry& entry = kModules[module];
     // Mostly the counts the gateway asks for, so that the inputs are what is tried.
     const bool exact_counts = fuzz.ConsumeIntegralInRange<int>(0, 7) != 0;
-    const int nrhs = exact_counts ? spec.inputs : fuzz.ConsumeIntegralInRange<int>(0, 8);
-    const int nlhs = exact_counts ? spec.outputs : fuzz.ConsumeIntegralInRange<int>(0, 3);
+    const int nrhs = exact_counts ? entry.inputs : fuzz.ConsumeIntegralInRange<int>(0, 8);
+    const int nlhs = exact_counts ? entry.outputs : fuzz.ConsumeIntegralInRange<int>(0, 3);
 
     const size_t baseline = volkit::live_allocations();
     {
@@ -257,20 +257,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (too_costly(module, inputs)) return -1;
 
         const volkit::CallResult result = (*modules)[module].call(nlhs, inputs);
-        trace(spec, nlhs, inputs, result);
+        trace(entry, nlhs, inputs, result);
         if (result.failed) {
             if (result.identifier == "mexhost:uncaughtException") {
-                std::fprintf(stderr, "%s let an exception escape: %s\n", spec.name, result.message.c_str());
+                std::fprintf(stderr, "%s let an exception escape: %s\n", entry.name, result.message.c_str());
                 std::abort();
             }
             if (result.message.empty()) {
-                std::fprintf(stderr, "%s raised an error without a message\n", spec.name);
+                std::fprintf(stderr, "%s raised an error without a message\n", entry.name);
                 std::abort();
             }
         }
     }
     if (volkit::live_allocations() != baseline) {
-        std::fprintf(stderr, "%s left %zd host allocations behind\n", spec.name,
+        std::fprintf(stderr, "%s left %zd host allocations behind\n", entry.name,
                      static_cast<ptrdiff_t>(volkit::live_allocations() - baseline));
         std::abort();
     }
