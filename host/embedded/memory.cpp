@@ -2,11 +2,7 @@
 // are mapped on their own, 2 MiB aligned and advised as huge pages; smaller
 // ones come from the C heap.
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "windows_api.hpp"
 #else
 #include <sys/mman.h>
 #endif

@@ -1,11 +1,7 @@
 #include "mexhost.hpp"
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "windows_api.hpp"
 #else
 #include <dlfcn.h>
 #endif
