@@ -67,13 +67,58 @@ struct Sse2<float> {
     static void stream(float* p, Vector v) { _mm_stream_ps(p, v); }
 };
 
-// Copies source[begin, end) to destination, replacing NaN by *fill, four
-// vectors at a time. The fill is fetched at the first NaN only.
+// One cache line of the copy: source[i, i + 4 vectors) to destination,
+// replacing NaN by the fill, which is fetched at the first NaN only.
+template <class Scalar, bool Streaming>
+class LineCopier {
+public:
+    using T = Sse2<Scalar>;
+    static constexpr uint64_t lanes = sizeof(typename T::Vector) / sizeof(Scalar);
+    static constexpr uint64_t line = 4 * lanes;
+
+    explicit LineCopier(const Scalar* fill) : fill_(fill) {}
+
+    void copy(const Scalar* source, Scalar* destination) {
+        typename T::Vector v[4];
+        for (int k = 0; k < 4; ++k) v[k] = T::load(source + k * lanes);
+        const auto any = T::any(T::any(T::nan_mask(v[0]), T::nan_mask(v[1])),
+                                T::any(T::nan_mask(v[2]), T::nan_mask(v[3])));
+        if (T::bits(any) != 0) {
+            if (!have_fill_) {
+                fill_vector_ = T::broadcast(*fill_);
+                have_fill_ = true;
+            }
+            for (int k = 0; k < 4; ++k) v[k] = T::select(T::nan_mask(v[k]), fill_vector_, v[k]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (Streaming) {
+                T::stream(destination + k * lanes, v[k]);
+            } else {
+                T::store(destination + k * lanes, v[k]);
+            }
+        }
+    }
+
+private:
+    const Scalar* fill_;
+    typename T::Vector fill_vector_{};
+    bool have_fill_ = false;
+};
+
+// A streaming copy reads kStreams pages side by side, a line of each in
+// turn, and prefetches each line one round ahead: a single sequential
+// stream leaves memory idle between the hardware prefetcher's requests, and
+// on this kind of machine reaches only about half the bandwidth of memcpy.
+constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kStreams = 4;
+
+// Copies source[begin, end) to destination, replacing NaN by *fill, a cache
+// line at a time.
 template <class Scalar, bool Streaming>
 void fill_range(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end, const Scalar* fill) {
-    using T = Sse2<Scalar>;
-    constexpr uint64_t lanes = sizeof(typename T::Vector) / sizeof(Scalar);
-    constexpr uint64_t group = 4 * lanes;
+    using Copier = LineCopier<Scalar, Streaming>;
+    constexpr uint64_t line = Copier::line;
+    Copier copier(fill);
     uint64_t i = begin;
     if (Streaming) {
         // Streaming stores need 16-byte alignment; elements are naturally aligned.
@@ -81,29 +126,21 @@ void fill_range(const Scalar* source, Scalar* destination, uint64_t begin, uint6
         while (aligned < end && (reinterpret_cast<uintptr_t>(destination + aligned) & 15) != 0) ++aligned;
         fill_plain(source, destination, i, aligned, fill);
         i = aligned;
-    }
-    typename T::Vector fill_vector{};
-    bool have_fill = false;
-    for (; i + group <= end; i += group) {
-        typename T::Vector v[4];
-        for (int k = 0; k < 4; ++k) v[k] = T::load(source + i + k * lanes);
-        const auto any = T::any(T::any(T::nan_mask(v[0]), T::nan_mask(v[1])),
-                                T::any(T::nan_mask(v[2]), T::nan_mask(v[3])));
-        if (T::bits(any) != 0) {
-            if (!have_fill) {
-                fill_vector = T::broadcast(*fill);
-                have_fill = true;
-            }
-            for (int k = 0; k < 4; ++k) v[k] = T::select(T::nan_mask(v[k]), fill_vector, v[k]);
-        }
-        for (int k = 0; k < 4; ++k) {
-            if (Streaming) {
-                T::stream(destination + i + k * lanes, v[k]);
-            } else {
-                T::store(destination + i + k * lanes, v[k]);
+        constexpr uint64_t page = kPageBytes / sizeof(Scalar);
+        constexpr uint64_t round = kStreams * page;
+        for (; i + round <= end; i += round) {
+            for (uint64_t offset = 0; offset < page; offset += line) {
+                for (uint64_t s = 0; s < kStreams; ++s) {
+                    const uint64_t at = i + s * page + offset;
+                    // A prefetch never faults, so it may reach past the range.
+                    const uintptr_t ahead = reinterpret_cast<uintptr_t>(source + at) + round * sizeof(Scalar);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                    copier.copy(source + at, destination + at);
+                }
             }
         }
     }
+    for (; i + line <= end; i += line) copier.copy(source + i, destination + i);
     fill_plain(source, destination, i, end, fill);
     // Streaming stores are weakly ordered: drain them before the thread joins.
     if (Streaming) _mm_sfence();
