@@ -3,7 +3,7 @@
 // memcpy of the same bytes, and the module end to end in the embedded host
 // (a fresh output on every call).
 //
-//   bench_nanfill --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+//   bench_nanfill --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //                 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <omp.h>
