@@ -172,11 +172,10 @@ VOLKIT_ALWAYS_INLINE void fill_lines(const Scalar* source, Scalar* destination, 
     Copier copier(fill);
     uint64_t i = begin;
     if (Streaming) {
-        // Streaming stores need alignment to the vector; elements are naturally aligned.
+        // Streaming stores need alignment to the vector, and fill whole cache
+        // lines when aligned to the line; elements are naturally aligned.
         uint64_t aligned = i;
-        while (aligned < end && reinterpret_cast<uintptr_t>(destination + aligned) % sizeof(typename T::Vector) != 0) {
-            ++aligned;
-        }
+        while (aligned < end && reinterpret_cast<uintptr_t>(destination + aligned) % 64 != 0) ++aligned;
         fill_plain(source, destination, i, aligned, fill);
         i = aligned;
         constexpr uint64_t page = kPageBytes / sizeof(Scalar);
@@ -195,8 +194,6 @@ VOLKIT_ALWAYS_INLINE void fill_lines(const Scalar* source, Scalar* destination, 
     }
     for (; i + line <= end; i += line) copier.copy(source + i, destination + i);
     fill_plain(source, destination, i, end, fill);
-    // Streaming stores are weakly ordered: drain them before the thread joins.
-    if (Streaming) _mm_sfence();
 }
 
 template <class Scalar, bool Streaming>
@@ -262,11 +259,19 @@ void fill_parallel(const void* source, void* destination, uint64_t count, const 
     const auto blocks = static_cast<BlockIndex>((count + block - 1) / block);
     // The static schedule hands each thread one contiguous run of blocks, so
     // each thread streams through one contiguous part of the arrays.
-#pragma omp parallel for schedule(static)
-    for (BlockIndex b = 0; b < blocks; ++b) {
-        const uint64_t begin = static_cast<uint64_t>(b) * block;
-        const uint64_t end = count - begin < block ? count : begin + block;
-        fill_range(in, out, begin, end, value);
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (BlockIndex b = 0; b < blocks; ++b) {
+            const uint64_t begin = static_cast<uint64_t>(b) * block;
+            const uint64_t end = count - begin < block ? count : begin + block;
+            fill_range(in, out, begin, end, value);
+        }
+#ifdef VOLKIT_SSE2
+        // Streaming stores are weakly ordered: each thread drains its own
+        // once, before the region joins.
+        _mm_sfence();
+#endif
     }
 }
 
