@@ -4,7 +4,6 @@
 // (a fresh output on every call).
 //
 //   bench_nanfill --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-//                 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <omp.h>
 

@@ -4,7 +4,6 @@
 // embedded host (fresh outputs on every call).
 //
 //   bench_offsets --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-//                 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 

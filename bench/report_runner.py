@@ -226,12 +226,9 @@ def run_pair_blocks3(r):
 
 
 def run_offsets_nanfill(r):
-    # Repetitions of the kernels and their references take turns, so that a
-    # change in the machine's load falls on both sides of each ratio.
-    interleaved = ["--benchmark_enable_random_interleaving=true"]
-    r.gbench("offsets", "bench_offsets", ".", interleaved)
+    r.gbench("offsets", "bench_offsets", ".")
     r.python_peer("py_offsets", "offsets.py", ["--repeats", r.args.repeats], ["numpy"])
-    r.gbench("nanfill", "bench_nanfill", ".", interleaved)
+    r.gbench("nanfill", "bench_nanfill", ".")
     r.python_peer("py_nanfill", "nanfill.py", ["--repeats", r.args.repeats], ["numpy"])
     arguments = [os.path.join(r.build, "octave"), r.args.repeats, "json"]
     r.octave_peer("octave", "offsets_nanfill", arguments)

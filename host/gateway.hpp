@@ -176,14 +176,14 @@ inline void advise_huge_output(void* data, size_t bytes) {
     if (bytes >= kAdvisedOutputBytes) volkit::advise_huge_pages(data, bytes);
 }
 
-// advise_huge_output, then every page of the output populated in one system
-// call, for a single-threaded kernel that writes it with streaming stores:
-// the kernel then streams without stopping at a page fault every 2 MiB (or
-// 4 KiB), which measured faster than faulting the pages in as it goes. Pages
-// a host has written before are left as they are.
-inline void populate_huge_output(void* data, size_t bytes) {
+// advise_huge_output, then every page of the fresh output faulted in before
+// a single-threaded kernel writes it with streaming stores: the kernel then
+// streams without stopping at a page fault every 2 MiB (or 4 KiB), which
+// measured faster than faulting the pages in as it goes. The output's values
+// are not kept: the kernel must write every element.
+inline void fault_in_huge_output(void* data, size_t bytes) {
     advise_huge_output(data, bytes);
-    if (bytes >= kAdvisedOutputBytes) volkit::populate_for_writing(data, bytes);
+    if (bytes >= kAdvisedOutputBytes) volkit::fault_in_for_writing(data, bytes);
 }
 
 // Runs a gateway body and raises what it threw as the host's error, after the
