@@ -126,17 +126,18 @@ public:
 
     VOLKIT_ALWAYS_INLINE void copy(const Scalar* source, Scalar* destination) {
         typename T::Vector v[vectors];
-        v[0] = T::load(source);
-        auto any = T::nan_mask(v[0]);
-        for (int k = 1; k < vectors; ++k) {
-            v[k] = T::load(source + k * lanes);
-            any = T::any(any, T::nan_mask(v[k]));
-        }
-        if (T::bits(any) != 0) {
-            if (!have_fill_) {
+        for (int k = 0; k < vectors; ++k) v[k] = T::load(source + k * lanes);
+        if (!have_fill_) {
+            auto any = T::nan_mask(v[0]);
+            for (int k = 1; k < vectors; ++k) any = T::any(any, T::nan_mask(v[k]));
+            if (T::bits(any) != 0) {
                 fill_vector_ = T::broadcast(*fill_);
                 have_fill_ = true;
             }
+        }
+        // Once the fill is known every line is blended without a branch: a
+        // branch on each line's NaN would be mispredicted at random.
+        if (have_fill_) {
             for (int k = 0; k < vectors; ++k) v[k] = T::select(T::nan_mask(v[k]), fill_vector_, v[k]);
         }
         for (int k = 0; k < vectors; ++k) {
