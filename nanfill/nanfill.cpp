@@ -156,9 +156,10 @@ private:
 };
 
 // A streaming copy reads kStreams pages side by side, a line of each in
-// turn, and prefetches each line one round ahead: a single sequential
-// stream leaves memory idle between the hardware prefetcher's requests, and
-// on this kind of machine reaches only about half the bandwidth of memcpy.
+// turn, and prefetches each line one round ahead, as large memcpy
+// implementations do: a single sequential stream left to the hardware
+// prefetcher keeps too few lines in flight, and measured at about half
+// memcpy's bandwidth.
 constexpr uint64_t kPageBytes = 4096;
 constexpr uint64_t kStreams = 4;
 
