@@ -67,27 +67,28 @@ using LaneMask = LaneVector<std::conditional_t<sizeof(T) == 8, int64_t, int32_t>
 
 template <class T, int W>
 struct LaneVector {
+    typedef T Lane;
     T lane[W];
 
     T& operator[](int i) { return lane[i]; }
     const T& operator[](int i) const { return lane[i]; }
 
-#define VOLKIT_LANE_OPERATOR(op)                                                      \
-    friend LaneVector operator op(const LaneVector& a, const LaneVector& b) {         \
-        LaneVector r;                                                                 \
+#define VOLKIT_LANE_OPERATOR(op)                                                        \
+    friend LaneVector operator op(const LaneVector& a, const LaneVector& b) {           \
+        LaneVector r;                                                                   \
         for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a.lane[i] op b.lane[i]); \
-        return r;                                                                     \
-    }                                                                                 \
-    friend LaneVector operator op(const LaneVector& a, T b) {                         \
-        LaneVector r;                                                                 \
-        for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a.lane[i] op b);       \
-        return r;                                                                     \
-    }                                                                                 \
-    friend LaneVector operator op(T a, const LaneVector& b) {                         \
-        LaneVector r;                                                                 \
-        for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a op b.lane[i]);       \
-        return r;                                                                     \
-    }                                                                                 \
+        return r;                                                                       \
+    }                                                                                   \
+    friend LaneVector operator op(const LaneVector& a, T b) {                           \
+        LaneVector r;                                                                   \
+        for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a.lane[i] op b);         \
+        return r;                                                                       \
+    }                                                                                   \
+    friend LaneVector operator op(T a, const LaneVector& b) {                           \
+        LaneVector r;                                                                   \
+        for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a op b.lane[i]);         \
+        return r;                                                                       \
+    }                                                                                   \
     LaneVector& operator op##=(const LaneVector& b) { return *this = *this op b; }
     VOLKIT_LANE_OPERATOR(+)
     VOLKIT_LANE_OPERATOR(-)
@@ -109,16 +110,16 @@ struct LaneVector {
         return r;
     }
 
-#define VOLKIT_LANE_COMPARISON(op)                                                    \
-    friend LaneMask<T, W> operator op(const LaneVector& a, const LaneVector& b) {     \
-        LaneMask<T, W> r;                                                             \
-        for (int i = 0; i < W; ++i) r.lane[i] = a.lane[i] op b.lane[i] ? -1 : 0;      \
-        return r;                                                                     \
-    }                                                                                 \
-    friend LaneMask<T, W> operator op(const LaneVector& a, T b) {                     \
-        LaneMask<T, W> r;                                                             \
-        for (int i = 0; i < W; ++i) r.lane[i] = a.lane[i] op b ? -1 : 0;              \
-        return r;                                                                     \
+#define VOLKIT_LANE_COMPARISON(op)                                                \
+    friend LaneMask<T, W> operator op(const LaneVector& a, const LaneVector& b) { \
+        LaneMask<T, W> r;                                                         \
+        for (int i = 0; i < W; ++i) r.lane[i] = a.lane[i] op b.lane[i] ? -1 : 0;  \
+        return r;                                                                 \
+    }                                                                             \
+    friend LaneMask<T, W> operator op(const LaneVector& a, T b) {                 \
+        LaneMask<T, W> r;                                                         \
+        for (int i = 0; i < W; ++i) r.lane[i] = a.lane[i] op b ? -1 : 0;          \
+        return r;                                                                 \
     }
     VOLKIT_LANE_COMPARISON(<)
     VOLKIT_LANE_COMPARISON(>)
@@ -132,7 +133,7 @@ struct LaneVector {
 template <class To, class T, int W>
 VOLKIT_ALWAYS_INLINE To convert_lanes(const LaneVector<T, W>& v) {
     To r;
-    for (int i = 0; i < W; ++i) r.lane[i] = static_cast<std::remove_reference_t<decltype(r.lane[0])>>(v.lane[i]);
+    for (int i = 0; i < W; ++i) r.lane[i] = static_cast<typename To::Lane>(v.lane[i]);
     return r;
 }
 
