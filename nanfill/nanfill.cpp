@@ -8,7 +8,7 @@
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>
 #endif
-#ifdef VOLKIT_X86
+#ifdef VOLKIT_X86_DISPATCH
 #include <immintrin.h>
 #endif
 
@@ -69,7 +69,7 @@ struct Sse2<float> {
     static void stream(float* p, Vector v) { _mm_stream_ps(p, v); }
 };
 
-#ifdef VOLKIT_X86
+#ifdef VOLKIT_X86_DISPATCH
 // The line copy below passes AVX vectors between functions that are all
 // inlined into one AVX2 function, so no call crosses the vector ABI; GCC
 // still warns about the ABI at each such call.
@@ -203,7 +203,7 @@ void fill_range_sse2(const Scalar* source, Scalar* destination, uint64_t begin, 
     fill_lines<Scalar, Sse2<Scalar>, Streaming>(source, destination, begin, end, fill);
 }
 
-#ifdef VOLKIT_X86
+#ifdef VOLKIT_X86_DISPATCH
 template <class Scalar, bool Streaming>
 VOLKIT_TARGET_AVX2 void fill_range_avx2(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end,
                                         const Scalar* fill) {
@@ -223,7 +223,7 @@ using RangeFill = void (*)(const Scalar*, Scalar*, uint64_t, uint64_t, const Sca
 template <class Scalar>
 RangeFill<Scalar> pick_range_fill(uint64_t count, NanFillVectors vectors) {
     const bool streaming = count * sizeof(Scalar) >= kStreamingBytes;
-#if defined(VOLKIT_X86) && defined(VOLKIT_SSE2)
+#if defined(VOLKIT_X86_DISPATCH) && defined(VOLKIT_SSE2)
     static const bool have_avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
