@@ -177,11 +177,10 @@ inline void advise_huge_output(void* data, size_t bytes) {
 }
 
 // advise_huge_output, then every page of the fresh output faulted in before
-// a kernel writes it with streaming stores: the kernel then streams without
-// stopping at a page fault every 2 MiB (or 4 KiB), which measured faster
-// than faulting the pages in as it goes, even when two threads share those
-// faults. The output's values are not kept: the kernel must write every
-// element.
+// a single-threaded kernel writes it with streaming stores: the kernel then
+// streams without stopping at a page fault every 2 MiB (or 4 KiB), which
+// measured faster than faulting the pages in as it goes. The output's values
+// are not kept: the kernel must write every element.
 inline void fault_in_huge_output(void* data, size_t bytes) {
     advise_huge_output(data, bytes);
     if (bytes >= kAdvisedOutputBytes) volkit::fault_in_for_writing(data, bytes);

@@ -85,7 +85,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const mwSize* dims = mxGetDimensions(data);
         plhs[0] = mxCreateUninitNumericArray(ndim, const_cast<mwSize*>(dims), class_id, mxREAL);
         void* destination = mxGetData(plhs[0]);
-        volkit::fault_in_huge_output(destination, count * mxGetElementSize(data));
+        volkit::advise_huge_output(destination, count * mxGetElementSize(data));
         fillNaN(source, destination, count, fill_value, type);
     });
 }
