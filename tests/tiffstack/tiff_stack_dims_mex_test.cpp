@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,21 @@ TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
     home.stack("stack.tif", Stack{9, 3, 2});
     const auto result = cached_module("tiff_stack_dims").call(1, {Array::char_row("~/stack.tif")});
     EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{2, 3, 9}));
+}
+
+// A name beyond ASCII, as the host holds it (one UTF-16 unit per character),
+// reaches the system as UTF-8 text (on Windows converted to the wide API).
+TEST(TiffStackDimsGateway, NamesBeyondAsciiOpen) {
+    const TempDir dir;
+    const std::string utf8Name = "st\xC3\xA4" "ck \xCE\xBC\xE6\xA0\x88.tif";
+    const std::u16string name = u"st\u00e4ck \u03bc\u6808.tif";
+    std::filesystem::copy_file(dir.stack("plain.tif", Stack{3, 7, 5}),
+                               std::filesystem::u8path(dir.path()) / std::filesystem::u8path(utf8Name));
+    const std::u16string path = std::u16string(dir.path().begin(), dir.path().end()) + u"/" + name;
+    Array text = Array::char_row(std::string(path.size(), 'x'));
+    std::copy(path.begin(), path.end(), text.data<mxChar>());
+    const auto result = cached_module("tiff_stack_dims").call(1, {text});
+    EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{5, 7, 3}));
 }
 
 TEST(TiffStackDimsGateway, InputErrors) {
