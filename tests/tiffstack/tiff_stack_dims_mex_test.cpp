@@ -76,6 +76,9 @@ TEST(TiffStackDimsGateway, InputErrors) {
     const auto cannotOpen = [&](const std::string& path) {
         return ErrorCase{1, {Array::char_row(path)}, id, "File \"" + path + "\" cannot be opened"};
     };
+    const auto cannotExpand = [&](const std::string& path, const std::string& reason) {
+        return ErrorCase{1, {Array::char_row(path)}, id, "Path \"" + path + "\" cannot be expanded: " + reason};
+    };
     std::vector<ErrorCase> cases = {
         {1, {}, id, count},
         {1, {Array::scalar(1)}, id, type},
@@ -94,11 +97,7 @@ TEST(TiffStackDimsGateway, InputErrors) {
 #ifdef _WIN32
     // The null device opens, and is refused before anything is read.
     cases.push_back(cannotOpen("NUL"));
-    cases.push_back({1,
-                     {Array::char_row("~/%VOLKIT_TEST_UNSET%.tif")},
-                     id,
-                     "Path \"~/%VOLKIT_TEST_UNSET%.tif\" cannot be expanded: the variable \"VOLKIT_TEST_UNSET\" is "
-                     "not set"});
+    cases.push_back(cannotExpand("~/%VOLKIT_TEST_UNSET%.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"));
     // "$" means nothing in a Windows path.
     cases.push_back({1, {Array::char_row("~/$(touch marker)")}, id,
                      "File \"" + home.file("$(touch marker)") + "\" cannot be opened"});
@@ -108,16 +107,8 @@ TEST(TiffStackDimsGateway, InputErrors) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     cases.push_back(cannotOpen(fifo));
     cases.push_back(cannotOpen("/dev/null"));
-    cases.push_back({1,
-                     {Array::char_row("~/${X?}")},
-                     id,
-                     "Path \"~/${X?}\" cannot be expanded: only plain variable references $NAME and ${NAME} are "
-                     "allowed"});
-    cases.push_back({1,
-                     {Array::char_row("~/$(touch " + marker + ")")},
-                     id,
-                     "Path \"~/$(touch " + marker + ")\" cannot be expanded: command and arithmetic forms $(...) "
-                     "are not allowed"});
+    cases.push_back(cannotExpand("~/${X?}", "only plain variable references $NAME and ${NAME} are allowed"));
+    cases.push_back(cannotExpand("~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"));
 #endif
     expect_errors(cached_module("tiff_stack_dims"), cases);
     // A handle left open by any failed call would still be open here.
