@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "simd.hpp"
+#include "lanes.hpp"
 
 namespace volkit {
 
@@ -23,16 +23,16 @@ constexpr float kFastExpC2 = 0.3371894359588623046875f;    // 0x3EACA418
 constexpr float kFastExpC1 = 0.65763628482818603515625f;   // 0x3F285ADA
 constexpr float kFastExpC0 = 1.001724720001220703125f;     // 0x3F803884
 
-// W independent samples side by side, as GCC/Clang vector types: every
+// W independent samples side by side (host/portable/lanes.hpp): every
 // operation on them is the IEEE operation on each lane, rounded on its own,
 // so a function written once over these types gives the same bits at any
 // width and on any instruction set the compiler emits for it.
 template <int W>
 struct Lanes {
-    typedef double Doubles __attribute__((vector_size(8 * W)));
-    typedef float Floats __attribute__((vector_size(4 * W)));
-    typedef int32_t Ints __attribute__((vector_size(4 * W)));  // also the mask type of a float comparison
-    typedef uint32_t Bits __attribute__((vector_size(4 * W)));
+    typedef LaneVector<double, W> Doubles;
+    typedef LaneVector<float, W> Floats;
+    typedef LaneVector<int32_t, W> Ints;  // also the mask type of a float comparison
+    typedef LaneVector<uint32_t, W> Bits;
 };
 
 // fast_exp on each lane of x. Always inlined, so that it compiles for the
@@ -52,20 +52,20 @@ VOLKIT_ALWAYS_INLINE void fast_exp_lanes(const typename Lanes<W>::Floats& x, typ
     // float (exact), and step down where that rounded up. Every float of
     // larger magnitude is an integer already (as are infinities; NaN fails
     // the comparison and stays). Only lanes that are converted get t.
-    const Ints small = (Floats)((Bits)t & 0x7FFFFFFFu) < 8388608.0f;  // |t| < 2^23
-    const Floats truncated = __builtin_convertvector(__builtin_convertvector(small ? t : 0.0f, Ints), Floats);
-    const Floats below = truncated > t ? truncated - 1.0f : truncated;
-    const Floats fl = small ? below : t;
+    const Ints small = reinterpret_lanes<Floats>(reinterpret_lanes<Bits>(t) & 0x7FFFFFFFu) < 8388608.0f;  // |t| < 2^23
+    const Floats truncated = convert_lanes<Floats>(convert_lanes<Ints>(select_lanes(small, t, 0.0f)));
+    const Floats below = select_lanes(truncated > t, truncated - 1.0f, truncated);
+    const Floats fl = select_lanes(small, below, t);
     const Floats f = t - fl;
     const Floats p = (kFastExpC2 * f + kFastExpC1) * f + kFastExpC0;
     // n = fl joins p's biased exponent (127) by an integer addition. Lanes
     // with |t| >= 2^23 have no 32-bit n; the guard below sets them (NaN stays
     // NaN as long as n adds nothing).
-    const Ints n = small ? __builtin_convertvector(below, Ints) : 0;
-    Bits bits = (Bits)p + ((Bits)n << 23);
-    bits = fl < -126.0f ? 0u : bits;
-    bits = fl > 127.0f ? 0x7F800000u : bits;
-    result = (Floats)bits;
+    const Ints n = select_lanes(small, convert_lanes<Ints>(below), 0);
+    Bits bits = reinterpret_lanes<Bits>(p) + (reinterpret_lanes<Bits>(n) << 23);
+    bits = select_lanes(fl < -126.0f, 0u, bits);
+    bits = select_lanes(fl > 127.0f, 0x7F800000u, bits);
+    result = reinterpret_lanes<Floats>(bits);
 }
 
 }  // namespace volkit

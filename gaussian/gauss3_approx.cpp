@@ -54,7 +54,7 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     dz = dz - cz;
     const Doubles lateral = (dx * dx + dy * dy) / sxy2;
     const Doubles axial = (dz * dz) / sz2;
-    const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
+    const Floats e = convert_lanes<Floats>((lateral + axial) * -0.5);
     Floats value;
     fast_exp_lanes<W>(e, value);
     // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
@@ -66,7 +66,7 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     std::memcpy(&bits, &value, sizeof bits);
     bits = (bits & keep) | (~keep & 0x7FC00000);
     std::memcpy(&value, &bits, sizeof value);
-    store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
+    store_lanes<Streaming>(out, convert_lanes<Doubles>(value));
 }
 
 template <int W, bool Streaming>

@@ -8,15 +8,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lanes.hpp"
 #include "pair_blocks3.hpp"
 #include "quiet_nan.hpp"
 
 namespace volkit {
 namespace {
 
-typedef double Vec2 __attribute__((vector_size(16)));
-typedef double Vec4 __attribute__((vector_size(32)));
-typedef double Vec8 __attribute__((vector_size(64)));
+using Vec2 = LaneVector<double, 2>;
+using Vec4 = LaneVector<double, 4>;
+using Vec8 = LaneVector<double, 8>;
 
 // Samples per block. The packed k-side panel (kBlock x 4 x W doubles, 128 KiB
 // at the widest) sits on the stack and is read from the near caches while
@@ -78,7 +79,9 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
         load(uk, p + W);
         load(vk, p + 2 * W);
         load(wk, p + 3 * W);
+#if defined(__GNUC__)
 #pragma GCC unroll 4
+#endif
         for (int jj = 0; jj < J; ++jj) {
             const double aj = a[jj][i0 + i];
             const double doubled = aj + aj;

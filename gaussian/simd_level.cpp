@@ -3,7 +3,7 @@
 namespace volkit {
 
 bool simd_level_supported(SimdLevel level) {
-#ifdef VOLKIT_X86
+#ifdef VOLKIT_X86_DISPATCH
     __builtin_cpu_init();
     switch (level) {
         case SimdLevel::avx512:

@@ -12,9 +12,10 @@ namespace volkit {
 
 enum class SimdLevel { sse2, avx2, avx512 };
 
-// avx2 and avx512 exist on x86 only (their kernels are compiled with
-// VOLKIT_TARGET_AVX2 and VOLKIT_TARGET_AVX512); elsewhere only sse2, the
-// portable code, is supported. avx512 stands for AVX-512 F, DQ, VL and BW.
+// avx2 and avx512 exist on x86 only, and only where the compiler builds
+// their kernels for them (VOLKIT_X86_DISPATCH: GCC and Clang); elsewhere only
+// sse2, the portable code, is supported. avx512 stands for AVX-512 F, DQ, VL
+// and BW.
 bool simd_level_supported(SimdLevel level);
 
 // The widest supported level, found once.

@@ -4,10 +4,13 @@
 #      checks, and the Octave suite against the modules build_mex.m built;
 #   2. the same C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
-#   4. the fuzzers (clang, AddressSanitizer and UndefinedBehaviorSanitizer):
+#   4. the C++ tests built from the code a compiler without GNU extensions
+#      (MSVC) compiles (plain-cxx: -DTOOLKIT_PLAIN_CXX=ON), result digests
+#      included;
+#   5. the fuzzers (clang, AddressSanitizer and UndefinedBehaviorSanitizer):
 #      every seed and regression input once, then each fuzzer for
 #      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs;
-#   5. the other targets, each with its C++ suite and export checks: Linux
+#   6. the other targets, each with its C++ suite and export checks: Linux
 #      i386 (run natively), ARM64 and PowerPC (under qemu-user), Windows
 #      x86-64 (under wine64). libtiff for PowerPC and Windows is built from
 #      Debian's source package once and cached (scripts/build-libtiff.sh).
@@ -24,7 +27,7 @@ else
 fi
 
 jobs=$(nproc)
-presets=(release asan tsan fuzz)
+presets=(release asan tsan plain-cxx fuzz)
 if [[ $cross -eq 1 ]]; then
   presets+=(linux-i386 linux-arm64 linux-ppc windows-x86_64)
 fi

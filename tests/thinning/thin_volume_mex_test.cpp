@@ -84,6 +84,8 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
 TEST(ThinVolumeGateway, CandidateListsThatCannotBeAllocated) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs fork and an address-space cap (setrlimit), which Windows lacks";
+#elif defined(__APPLE__)
+    GTEST_SKIP() << "macOS accepts an address-space cap (setrlimit RLIMIT_AS) but does not enforce it";
 #else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
