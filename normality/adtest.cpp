@@ -186,16 +186,25 @@ void check_arguments(int32_t n, int32_t adCase) {
 // n distribution values and may be x itself: each F[i] depends on x[i] alone.
 double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase, double* F) {
     const double scale = sd * 1.4142135623730951;
-    for (int32_t i = 0; i < n; ++i) {
-        const double z = (x[i] - mean) / scale;
-        F[i] = (volkit::fixed_erf(z) + 1.0) * 0.5;
-    }
+    volkit::fixed_normal_cdf_array(x, n, mean, scale, F);
     // Term i pairs the i-th smallest value with the i-th largest; the sum
-    // takes its terms in increasing i.
+    // takes its terms in increasing i. The logarithms of a block of terms
+    // are taken together, the mirrored block's from its values in storage
+    // order (so reversed against i).
+    constexpr int32_t kBlock = 256;
+    double log_low[kBlock];
+    double log_high[kBlock];
     double S = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        const double weight = static_cast<double>(2 * static_cast<int64_t>(i) + 1);
-        S += weight * (volkit::fixed_log(F[i]) + volkit::fixed_log(1.0 - F[n - 1 - i]));
+    for (int32_t start = 0; start < n; start += kBlock) {
+        const int32_t count = std::min(kBlock, n - start);
+        volkit::fixed_log_array(F + start, count, log_low);
+        const double* mirrored = F + (n - start - count);  // F[n-1-i] for i = start+count-1 down to start
+        for (int32_t j = 0; j < count; ++j) log_high[j] = 1.0 - mirrored[j];
+        volkit::fixed_log_array(log_high, count, log_high);
+        for (int32_t j = 0; j < count; ++j) {
+            const double weight = static_cast<double>(2 * static_cast<int64_t>(start + j) + 1);
+            S += weight * (log_low[j] + log_high[count - 1 - j]);
+        }
     }
     const double count = static_cast<double>(n);
     double A = -count - S / count;

@@ -5,6 +5,7 @@
 
 #include "fixed_math_tables.hpp"
 #include "quiet_nan.hpp"
+#include "simd.hpp"
 
 namespace volkit {
 
@@ -30,6 +31,12 @@ double horner(const double (&coefficients)[N], double v) {
     for (int k = N - 2; k >= 0; --k) sum = sum * v + coefficients[k];
     return sum;
 }
+
+// ln(1 + f) = 2 atanh(s) = 2s + s R(s^2) with s = f / (2 + f), |s| < 0.1716;
+// R's Taylor series to z^12 leaves less than 2^-60 relative.
+constexpr double kLogR[12] = {2.0 / 3,  2.0 / 5,  2.0 / 7,  2.0 / 9,  2.0 / 11, 2.0 / 13,
+                              2.0 / 15, 2.0 / 17, 2.0 / 19, 2.0 / 21, 2.0 / 23, 2.0 / 25};
+constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;  // sqrt(2) rounded to nearest
 
 }  // namespace
 
@@ -63,22 +70,212 @@ double fixed_log(double x) {
     const uint64_t b = bits_of(x);
     e += static_cast<int>(b >> 52) - 1023;
     double m = from_bits((b & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
-    if (m > 0x1.6a09e667f3bcdp+0) {
+    if (m > kSqrt2) {
         m *= 0.5;
         e += 1;
     }
     const double f = m - 1.0;
-    // ln(1 + f) = 2 atanh(s) = 2s + s R(s^2) with s = f / (2 + f), |s| < 0.1716;
-    // R's Taylor series to z^12 leaves less than 2^-60 relative. Rearranged as
-    // f - (hfsq - s (hfsq + R)) with hfsq = f^2 / 2, so that f enters last.
+    // ln(1 + f) by kLogR, rearranged as f - (hfsq - s (hfsq + R)) with
+    // hfsq = f^2 / 2, so that f enters last.
     const double s = f / (2.0 + f);
     const double z = s * s;
-    static constexpr double kR[12] = {2.0 / 3,  2.0 / 5,  2.0 / 7,  2.0 / 9,  2.0 / 11, 2.0 / 13,
-                                      2.0 / 15, 2.0 / 17, 2.0 / 19, 2.0 / 21, 2.0 / 23, 2.0 / 25};
-    const double R = z * horner(kR, z);
+    const double R = z * horner(kLogR, z);
     const double hfsq = 0.5 * f * f;
     const double k = e;
     return k * tables::kLn2Hi - ((hfsq - (s * (hfsq + R) + k * tables::kLn2Lo)) - f);
 }
+
+// ---- Arrays ---------------------------------------------------------------
+// Eight values side by side as GCC/Clang vector types: each operation is the
+// IEEE operation on every lane, rounded on its own, in the order of the
+// scalar functions above, so every lane has the scalar bits. A group of lanes
+// takes the vector steps only when all its lanes take the same branch (a
+// sorted sample has long runs of those); otherwise, and where there are no
+// vector types, the lanes go through the scalar functions.
+
+namespace {
+
+inline double normal_cdf(double x, double mean, double scale) { return (fixed_erf((x - mean) / scale) + 1.0) * 0.5; }
+
+#if defined(__GNUC__)
+#define VOLKIT_MATH_LANES 1
+
+constexpr int kLanes = 8;
+typedef double Doubles __attribute__((vector_size(8 * kLanes)));
+typedef int64_t Longs __attribute__((vector_size(8 * kLanes)));  // masks of double comparisons
+typedef uint64_t Words __attribute__((vector_size(8 * kLanes)));
+typedef int32_t Ints __attribute__((vector_size(4 * kLanes)));
+
+constexpr uint64_t kSignBit = uint64_t{1} << 63;
+constexpr uint64_t kOneBits = uint64_t{1023} << 52;
+
+template <class Mask>
+VOLKIT_ALWAYS_INLINE bool all_lanes(const Mask& mask) {
+    auto all = mask[0];
+    for (int k = 1; k < kLanes; ++k) all &= mask[k];
+    return all != 0;
+}
+
+// Lane values go by reference: these helpers are inlined into instances for
+// several instruction sets, and a vector return value would have a different
+// calling convention in each.
+template <int N>
+VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Doubles& v, Doubles& sum) {
+    for (int k = 0; k < kLanes; ++k) sum[k] = coefficients[N - 1];
+    for (int k = N - 2; k >= 0; --k) sum = sum * v + coefficients[k];
+}
+
+// fixed_erf on each lane.
+VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles& x, Doubles& result) {
+    const Words sign = (Words)x & kSignBit;
+    const Doubles a = (Doubles)((Words)x & ~kSignBit);
+    Doubles sum;
+    if (all_lanes(a < tables::kErfSmall)) {
+        horner_lanes(tables::kQ, x * x, sum);
+        result = x + x * sum;
+        return;
+    }
+    if (all_lanes((a >= tables::kErfSmall) & (a < tables::kErfOne))) {
+        // The scalar piece index divides by the step, a power of two, so the
+        // product by its inverse is the same value.
+        static_assert(tables::kErfcStep == 0.25, "the piece index multiplies by 1 / step");
+        const Ints piece = __builtin_convertvector((a - tables::kErfSmall) * 4.0, Ints);
+        if (all_lanes(piece == piece[0])) {
+            const int p = piece[0] < tables::kErfcPieces ? piece[0] : tables::kErfcPieces - 1;
+            const double centre = tables::kErfSmall + (p + 0.5) * tables::kErfcStep;
+            // The lanes are nonzero, so a set sign bit is x < 0, and 1 - erfc > 0.
+            horner_lanes(tables::kErfc[p], a - centre, sum);
+            result = (Doubles)((Words)(1.0 - sum) | sign);
+            return;
+        }
+    } else if (all_lanes(a >= tables::kErfOne)) {
+        result = (Doubles)(sign | kOneBits);
+        return;
+    }
+    for (int k = 0; k < kLanes; ++k) result[k] = fixed_erf(x[k]);
+}
+
+// fixed_log on each lane.
+VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles& x, Doubles& result) {
+    if (!all_lanes((x >= from_bits(0x0010000000000000ull)) & (x < from_bits(0x7FF0000000000000ull)))) {
+        for (int k = 0; k < kLanes; ++k) result[k] = fixed_log(x[k]);
+        return;
+    }
+    // Positive normal lanes: no scaling, and the biased exponent is the
+    // top field. Its value as a double comes from the bits of 2^52 + field.
+    const Words b = (Words)x;
+    Doubles m = (Doubles)((b & ((uint64_t{1} << 52) - 1)) | kOneBits);
+    const Longs halve = m > kSqrt2;
+    m = halve ? m * 0.5 : m;
+    const Doubles field = (Doubles)((b >> 52) | 0x4330000000000000ull) - 0x1p52;
+    const Doubles k = (field - 1023.0) + (Doubles)((Words)halve & kOneBits);
+    const Doubles f = m - 1.0;
+    const Doubles s = f / (2.0 + f);
+    const Doubles z = s * s;
+    Doubles sum;
+    horner_lanes(kLogR, z, sum);
+    const Doubles R = z * sum;
+    const Doubles hfsq = 0.5 * f * f;
+    result = k * tables::kLn2Hi - ((hfsq - (s * (hfsq + R) + k * tables::kLn2Lo)) - f);
+}
+
+VOLKIT_ALWAYS_INLINE void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
+    int32_t i = 0;
+    for (; i <= count - kLanes; i += kLanes) {
+        Doubles v, erf;
+        std::memcpy(&v, x + i, sizeof v);
+        erf_lanes((v - mean) / scale, erf);
+        v = (erf + 1.0) * 0.5;
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < count; ++i) out[i] = normal_cdf(x[i], mean, scale);
+}
+
+VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) {
+    int32_t i = 0;
+    for (; i <= count - kLanes; i += kLanes) {
+        Doubles v, log;
+        std::memcpy(&v, x + i, sizeof v);
+        log_lanes(v, log);
+        std::memcpy(out + i, &log, sizeof log);
+    }
+    for (; i < count; ++i) out[i] = fixed_log(x[i]);
+}
+
+#else
+
+void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
+    for (int32_t i = 0; i < count; ++i) out[i] = normal_cdf(x[i], mean, scale);
+}
+
+void log_body(const double* x, int32_t count, double* out) {
+    for (int32_t i = 0; i < count; ++i) out[i] = fixed_log(x[i]);
+}
+
+#endif
+
+// One instance per instruction set from the same body: only the register
+// width changes (no fused multiply-add is enabled).
+void normal_cdf_portable(const double* x, int32_t count, double mean, double scale, double* out) {
+    normal_cdf_body(x, count, mean, scale, out);
+}
+void log_portable(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+
+#if defined(VOLKIT_MATH_LANES) && defined(VOLKIT_X86)
+#define VOLKIT_MATH_X86_PATHS 1
+VOLKIT_TARGET_AVX2 void normal_cdf_avx2(const double* x, int32_t count, double mean, double scale, double* out) {
+    normal_cdf_body(x, count, mean, scale, out);
+}
+VOLKIT_TARGET_AVX2 void log_avx2(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+VOLKIT_TARGET_AVX512 void normal_cdf_avx512(const double* x, int32_t count, double mean, double scale, double* out) {
+    normal_cdf_body(x, count, mean, scale, out);
+}
+VOLKIT_TARGET_AVX512 void log_avx512(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+#endif
+
+MathPath widest_math_path() {
+    static const MathPath widest = math_path_supported(MathPath::avx512) ? MathPath::avx512
+                                   : math_path_supported(MathPath::avx2) ? MathPath::avx2
+                                                                         : MathPath::portable;
+    return widest;
+}
+
+}  // namespace
+
+bool math_path_supported(MathPath path) {
+    if (path == MathPath::portable) return true;
+#ifdef VOLKIT_MATH_X86_PATHS
+    __builtin_cpu_init();
+    if (path == MathPath::avx2) return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
+void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out) {
+#ifdef VOLKIT_MATH_X86_PATHS
+    if (path == MathPath::avx512) return normal_cdf_avx512(x, count, mean, scale, out);
+    if (path == MathPath::avx2) return normal_cdf_avx2(x, count, mean, scale, out);
+#endif
+    (void)path;
+    normal_cdf_portable(x, count, mean, scale, out);
+}
+
+void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out) {
+#ifdef VOLKIT_MATH_X86_PATHS
+    if (path == MathPath::avx512) return log_avx512(x, count, out);
+    if (path == MathPath::avx2) return log_avx2(x, count, out);
+#endif
+    (void)path;
+    log_portable(x, count, out);
+}
+
+void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double scale, double* out) {
+    fixed_normal_cdf_array_on(widest_math_path(), x, count, mean, scale, out);
+}
+
+void fixed_log_array(const double* x, int32_t count, double* out) { fixed_log_array_on(widest_math_path(), x, count, out); }
 
 }  // namespace volkit
