@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "fixed_math_tables.hpp"
 #include "quiet_nan.hpp"
@@ -108,12 +109,33 @@ typedef int32_t Ints __attribute__((vector_size(4 * kLanes)));
 
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
 constexpr uint64_t kOneBits = uint64_t{1023} << 52;
+constexpr uint64_t kMinNormalBits = uint64_t{1} << 52;
+constexpr uint64_t kInfinityBits = uint64_t{2047} << 52;
 
-template <class Mask>
-VOLKIT_ALWAYS_INLINE bool all_lanes(const Mask& mask) {
-    auto all = mask[0];
-    for (int k = 1; k < kLanes; ++k) all &= mask[k];
-    return all != 0;
+// The OR of all lanes, by halves. Lane tests below are integer arithmetic
+// on the bit patterns whose sign bit says "outside": a comparison's mask
+// used as data is split into scalar code by the compiler.
+template <class Vector>
+VOLKIT_ALWAYS_INLINE auto or_of_lanes(const Vector& lanes) {
+    typedef typename std::remove_reference<decltype(lanes[0])>::type Lane;
+    typedef Lane Half __attribute__((vector_size(sizeof(Vector) / 2)));
+    typedef Lane Quarter __attribute__((vector_size(sizeof(Vector) / 4)));
+    Half low, high;
+    std::memcpy(&low, &lanes, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+    low |= high;
+    Quarter a, b;
+    std::memcpy(&a, &low, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const char*>(&low) + sizeof a, sizeof b);
+    a |= b;
+    return a[0] | a[1];
+}
+
+// True when lo <= w <= hi in every lane, for bounds below 2^63; the
+// differences are taken modulo 2^64, so either is negative (sign bit set)
+// exactly when w is outside.
+VOLKIT_ALWAYS_INLINE bool all_within(const Words& w, uint64_t lo, uint64_t hi) {
+    return (or_of_lanes((w - lo) | (hi - w)) & kSignBit) == 0;
 }
 
 // Lane values go by reference: these helpers are inlined into instances for
@@ -128,19 +150,21 @@ VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Do
 // fixed_erf on each lane.
 VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles& x, Doubles& result) {
     const Words sign = (Words)x & kSignBit;
-    const Doubles a = (Doubles)((Words)x & ~kSignBit);
+    const Words magnitude = (Words)x & ~kSignBit;  // |x|, NaN above +inf
+    const Doubles a = (Doubles)magnitude;
+    const uint64_t small_end = bits_of(tables::kErfSmall), one_from = bits_of(tables::kErfOne);
     Doubles sum;
-    if (all_lanes(a < tables::kErfSmall)) {
+    if (all_within(magnitude, 0, small_end - 1)) {
         horner_lanes(tables::kQ, x * x, sum);
         result = x + x * sum;
         return;
     }
-    if (all_lanes((a >= tables::kErfSmall) & (a < tables::kErfOne))) {
+    if (all_within(magnitude, small_end, one_from - 1)) {
         // The scalar piece index divides by the step, a power of two, so the
         // product by its inverse is the same value.
         static_assert(tables::kErfcStep == 0.25, "the piece index multiplies by 1 / step");
         const Ints piece = __builtin_convertvector((a - tables::kErfSmall) * 4.0, Ints);
-        if (all_lanes(piece == piece[0])) {
+        if (or_of_lanes(piece ^ piece[0]) == 0) {
             const int p = piece[0] < tables::kErfcPieces ? piece[0] : tables::kErfcPieces - 1;
             const double centre = tables::kErfSmall + (p + 0.5) * tables::kErfcStep;
             // The lanes are nonzero, so a set sign bit is x < 0, and 1 - erfc > 0.
@@ -148,7 +172,7 @@ VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles& x, Doubles& result) {
             result = (Doubles)((Words)(1.0 - sum) | sign);
             return;
         }
-    } else if (all_lanes(a >= tables::kErfOne)) {
+    } else if (all_within(magnitude, one_from, kInfinityBits)) {
         result = (Doubles)(sign | kOneBits);
         return;
     }
@@ -157,13 +181,13 @@ VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles& x, Doubles& result) {
 
 // fixed_log on each lane.
 VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles& x, Doubles& result) {
-    if (!all_lanes((x >= from_bits(0x0010000000000000ull)) & (x < from_bits(0x7FF0000000000000ull)))) {
+    const Words b = (Words)x;
+    if (!all_within(b, kMinNormalBits, kInfinityBits - 1)) {  // not positive, normal and finite
         for (int k = 0; k < kLanes; ++k) result[k] = fixed_log(x[k]);
         return;
     }
     // Positive normal lanes: no scaling, and the biased exponent is the
     // top field. Its value as a double comes from the bits of 2^52 + field.
-    const Words b = (Words)x;
     Doubles m = (Doubles)((b & ((uint64_t{1} << 52) - 1)) | kOneBits);
     const Longs halve = m > kSqrt2;
     m = halve ? m * 0.5 : m;
