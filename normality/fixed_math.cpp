@@ -131,85 +131,127 @@ VOLKIT_ALWAYS_INLINE auto or_of_lanes(const Vector& lanes) {
     return a[0] | a[1];
 }
 
-// True when lo <= w <= hi in every lane, for bounds below 2^63; the
-// differences are taken modulo 2^64, so either is negative (sign bit set)
-// exactly when w is outside.
-VOLKIT_ALWAYS_INLINE bool all_within(const Words& w, uint64_t lo, uint64_t hi) {
-    return (or_of_lanes((w - lo) | (hi - w)) & kSignBit) == 0;
+// True when lo <= w <= hi in every lane of the G vectors, for bounds below
+// 2^63; the differences are taken modulo 2^64, so either is negative (sign
+// bit set) exactly when w is outside.
+template <int G>
+VOLKIT_ALWAYS_INLINE bool all_within(const Words (&w)[G], uint64_t lo, uint64_t hi) {
+    Words outside = (w[0] - lo) | (hi - w[0]);
+    for (int g = 1; g < G; ++g) outside |= (w[g] - lo) | (hi - w[g]);
+    return (or_of_lanes(outside) & kSignBit) == 0;
 }
 
 // Lane values go by reference: these helpers are inlined into instances for
 // several instruction sets, and a vector return value would have a different
-// calling convention in each.
-template <int N>
-VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Doubles& v, Doubles& sum) {
-    for (int k = 0; k < kLanes; ++k) sum[k] = coefficients[N - 1];
-    for (int k = N - 2; k >= 0; --k) sum = sum * v + coefficients[k];
+// calling convention in each. G vectors go through each step together, so
+// that the steps of one vector overlap the latency of the others'.
+template <int N, int G>
+VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Doubles (&v)[G], Doubles (&sum)[G]) {
+    for (int g = 0; g < G; ++g) {
+        for (int k = 0; k < kLanes; ++k) sum[g][k] = coefficients[N - 1];
+    }
+    for (int k = N - 2; k >= 0; --k) {
+        for (int g = 0; g < G; ++g) sum[g] = sum[g] * v[g] + coefficients[k];
+    }
 }
 
-// fixed_erf on each lane.
-VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles& x, Doubles& result) {
-    const Words sign = (Words)x & kSignBit;
-    const Words magnitude = (Words)x & ~kSignBit;  // |x|, NaN above +inf
-    const Doubles a = (Doubles)magnitude;
+// fixed_erf on each lane of G vectors: by vector steps when all lanes take
+// the same branch (and piece), else by single vectors, else lane by lane.
+template <int G>
+VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles (&x)[G], Doubles (&result)[G]) {
+    Words sign[G], magnitude[G];  // |x|, NaN above +inf
+    Doubles a[G], sum[G], h[G];
+    for (int g = 0; g < G; ++g) {
+        sign[g] = (Words)x[g] & kSignBit;
+        magnitude[g] = (Words)x[g] & ~kSignBit;
+        a[g] = (Doubles)magnitude[g];
+    }
     const uint64_t small_end = bits_of(tables::kErfSmall), one_from = bits_of(tables::kErfOne);
-    Doubles sum;
     if (all_within(magnitude, 0, small_end - 1)) {
-        horner_lanes(tables::kQ, x * x, sum);
-        result = x + x * sum;
+        for (int g = 0; g < G; ++g) h[g] = x[g] * x[g];
+        horner_lanes(tables::kQ, h, sum);
+        for (int g = 0; g < G; ++g) result[g] = x[g] + x[g] * sum[g];
         return;
     }
     if (all_within(magnitude, small_end, one_from - 1)) {
         // The scalar piece index divides by the step, a power of two, so the
         // product by its inverse is the same value.
         static_assert(tables::kErfcStep == 0.25, "the piece index multiplies by 1 / step");
-        const Ints piece = __builtin_convertvector((a - tables::kErfSmall) * 4.0, Ints);
-        if (or_of_lanes(piece ^ piece[0]) == 0) {
-            const int p = piece[0] < tables::kErfcPieces ? piece[0] : tables::kErfcPieces - 1;
+        Ints piece[G], differs = {};
+        for (int g = 0; g < G; ++g) piece[g] = __builtin_convertvector((a[g] - tables::kErfSmall) * 4.0, Ints);
+        for (int g = 0; g < G; ++g) differs |= piece[g] ^ piece[0][0];
+        if (or_of_lanes(differs) == 0) {
+            const int p = piece[0][0] < tables::kErfcPieces ? piece[0][0] : tables::kErfcPieces - 1;
             const double centre = tables::kErfSmall + (p + 0.5) * tables::kErfcStep;
+            for (int g = 0; g < G; ++g) h[g] = a[g] - centre;
+            horner_lanes(tables::kErfc[p], h, sum);
             // The lanes are nonzero, so a set sign bit is x < 0, and 1 - erfc > 0.
-            horner_lanes(tables::kErfc[p], a - centre, sum);
-            result = (Doubles)((Words)(1.0 - sum) | sign);
+            for (int g = 0; g < G; ++g) result[g] = (Doubles)((Words)(1.0 - sum[g]) | sign[g]);
             return;
         }
     } else if (all_within(magnitude, one_from, kInfinityBits)) {
-        result = (Doubles)(sign | kOneBits);
+        for (int g = 0; g < G; ++g) result[g] = (Doubles)(sign[g] | kOneBits);
         return;
     }
-    for (int k = 0; k < kLanes; ++k) result[k] = fixed_erf(x[k]);
+    if (G > 1) {
+        for (int g = 0; g < G; ++g) {
+            const Doubles (&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
+            erf_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
+        }
+        return;
+    }
+    for (int k = 0; k < kLanes; ++k) result[0][k] = fixed_erf(x[0][k]);
 }
 
-// fixed_log on each lane.
-VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles& x, Doubles& result) {
-    const Words b = (Words)x;
-    if (!all_within(b, kMinNormalBits, kInfinityBits - 1)) {  // not positive, normal and finite
-        for (int k = 0; k < kLanes; ++k) result[k] = fixed_log(x[k]);
+// fixed_log on each lane of G vectors: by vector steps when all lanes are
+// positive, normal and finite, else by single vectors, else lane by lane.
+template <int G>
+VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles (&x)[G], Doubles (&result)[G]) {
+    Words b[G];
+    for (int g = 0; g < G; ++g) b[g] = (Words)x[g];
+    if (!all_within(b, kMinNormalBits, kInfinityBits - 1)) {
+        if (G > 1) {
+            for (int g = 0; g < G; ++g) {
+                const Doubles (&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
+                log_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
+            }
+            return;
+        }
+        for (int k = 0; k < kLanes; ++k) result[0][k] = fixed_log(x[0][k]);
         return;
     }
-    // Positive normal lanes: no scaling, and the biased exponent is the
-    // top field. Its value as a double comes from the bits of 2^52 + field.
-    Doubles m = (Doubles)((b & ((uint64_t{1} << 52) - 1)) | kOneBits);
-    const Longs halve = m > kSqrt2;
-    m = halve ? m * 0.5 : m;
-    const Doubles field = (Doubles)((b >> 52) | 0x4330000000000000ull) - 0x1p52;
-    const Doubles k = (field - 1023.0) + (Doubles)((Words)halve & kOneBits);
-    const Doubles f = m - 1.0;
-    const Doubles s = f / (2.0 + f);
-    const Doubles z = s * s;
-    Doubles sum;
+    // No scaling, and the biased exponent is the top field. Its value as a
+    // double comes from the bits of 2^52 + field.
+    Doubles k[G], f[G], s[G], z[G], sum[G];
+    for (int g = 0; g < G; ++g) {
+        Doubles m = (Doubles)((b[g] & ((uint64_t{1} << 52) - 1)) | kOneBits);
+        const Longs halve = m > kSqrt2;
+        m = halve ? m * 0.5 : m;
+        const Doubles field = (Doubles)((b[g] >> 52) | 0x4330000000000000ull) - 0x1p52;
+        k[g] = (field - 1023.0) + (Doubles)((Words)halve & kOneBits);
+        f[g] = m - 1.0;
+        s[g] = f[g] / (2.0 + f[g]);
+        z[g] = s[g] * s[g];
+    }
     horner_lanes(kLogR, z, sum);
-    const Doubles R = z * sum;
-    const Doubles hfsq = 0.5 * f * f;
-    result = k * tables::kLn2Hi - ((hfsq - (s * (hfsq + R) + k * tables::kLn2Lo)) - f);
+    for (int g = 0; g < G; ++g) {
+        const Doubles R = z[g] * sum[g];
+        const Doubles hfsq = 0.5 * f[g] * f[g];
+        result[g] = k[g] * tables::kLn2Hi - ((hfsq - (s[g] * (hfsq + R) + k[g] * tables::kLn2Lo)) - f[g]);
+    }
 }
+
+// Vectors taken through the steps together.
+constexpr int kGroups = 4;
 
 VOLKIT_ALWAYS_INLINE void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
     int32_t i = 0;
-    for (; i <= count - kLanes; i += kLanes) {
-        Doubles v, erf;
+    for (; i <= count - kGroups * kLanes; i += kGroups * kLanes) {
+        Doubles v[kGroups], erf[kGroups];
         std::memcpy(&v, x + i, sizeof v);
-        erf_lanes((v - mean) / scale, erf);
-        v = (erf + 1.0) * 0.5;
+        for (int g = 0; g < kGroups; ++g) v[g] = (v[g] - mean) / scale;
+        erf_lanes(v, erf);
+        for (int g = 0; g < kGroups; ++g) v[g] = (erf[g] + 1.0) * 0.5;
         std::memcpy(out + i, &v, sizeof v);
     }
     for (; i < count; ++i) out[i] = normal_cdf(x[i], mean, scale);
@@ -217,8 +259,8 @@ VOLKIT_ALWAYS_INLINE void normal_cdf_body(const double* x, int32_t count, double
 
 VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) {
     int32_t i = 0;
-    for (; i <= count - kLanes; i += kLanes) {
-        Doubles v, log;
+    for (; i <= count - kGroups * kLanes; i += kGroups * kLanes) {
+        Doubles v[kGroups], log[kGroups];
         std::memcpy(&v, x + i, sizeof v);
         log_lanes(v, log);
         std::memcpy(out + i, &log, sizeof log);
