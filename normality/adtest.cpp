@@ -182,30 +182,57 @@ void check_arguments(int32_t n, int32_t adCase) {
     if (n < 0) throw std::invalid_argument("The sample count must not be negative.");
 }
 
-// The corrected statistic of the ascending values x[0..n-1]. F receives the
-// n distribution values and may be x itself: each F[i] depends on x[i] alone.
-double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase, double* F) {
+// Terms of the sum formed together, the length of the blocks on the stack.
+constexpr int32_t kTermBlock = 256;
+
+// The terms of the sum for i = low .. low+count-1 into terms_low, and for
+// the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
+// into terms_high: term i pairs the i-th smallest value with the i-th
+// largest, and both directions of one pair of blocks take the same
+// distribution values. The two blocks do not overlap.
+void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t low, int32_t count, double* terms_low,
+                double* terms_high) {
+    constexpr int32_t kMax = kTermBlock;
+    double F_low[kMax], F_high[kMax], log_buffer[kMax];
+    const int32_t high = n - low - count;
+    volkit::fixed_normal_cdf_array(x + low, count, mean, scale, F_low);
+    volkit::fixed_normal_cdf_array(x + high, count, mean, scale, F_high);
+    auto weight = [](int32_t i) { return static_cast<double>(2 * static_cast<int64_t>(i) + 1); };
+    // log F and log(1 - F) of both blocks; the second factor of each term
+    // comes from the other block, in reverse order.
+    double log_F_low[kMax], log_F_high[kMax];
+    volkit::fixed_log_array(F_low, count, log_F_low);
+    volkit::fixed_log_array(F_high, count, log_F_high);
+    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
+    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    for (int32_t j = 0; j < count; ++j) terms_low[j] = weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
+    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
+    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    for (int32_t j = 0; j < count; ++j) terms_high[j] = weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
+}
+
+// The corrected statistic of the ascending values x[0..n-1]. The sum takes
+// its terms in increasing i: those of the lower half are added as they are
+// formed, those of the upper half (formed with them, from the same
+// distribution values) are kept in n - n/2 values of scratch until the sum
+// reaches them.
+double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
     const double scale = sd * 1.4142135623730951;
-    volkit::fixed_normal_cdf_array(x, n, mean, scale, F);
-    // Term i pairs the i-th smallest value with the i-th largest; the sum
-    // takes its terms in increasing i. The logarithms of a block of terms
-    // are taken together, the mirrored block's from its values in storage
-    // order (so reversed against i).
-    constexpr int32_t kBlock = 256;
-    double log_low[kBlock];
-    double log_high[kBlock];
+    const int32_t half = n / 2;
+    const Scratch<double> upper = scratch(n - half);
     double S = 0.0;
-    for (int32_t start = 0; start < n; start += kBlock) {
-        const int32_t count = std::min(kBlock, n - start);
-        volkit::fixed_log_array(F + start, count, log_low);
-        const double* mirrored = F + (n - start - count);  // F[n-1-i] for i = start+count-1 down to start
-        for (int32_t j = 0; j < count; ++j) log_high[j] = 1.0 - mirrored[j];
-        volkit::fixed_log_array(log_high, count, log_high);
-        for (int32_t j = 0; j < count; ++j) {
-            const double weight = static_cast<double>(2 * static_cast<int64_t>(start + j) + 1);
-            S += weight * (log_low[j] + log_high[count - 1 - j]);
-        }
+    double terms[kTermBlock];
+    for (int32_t low = 0; low < half; low += kTermBlock) {
+        const int32_t count = std::min(kTermBlock, half - low);
+        pair_terms(x, n, mean, scale, low, count, terms, upper.get() + (n - low - count - half));
+        for (int32_t j = 0; j < count; ++j) S += terms[j];
     }
+    if (n % 2 == 1) {  // the middle value pairs with itself
+        const double F = volkit::fixed_normal_cdf(x[half], mean, scale);
+        upper[0] = static_cast<double>(2 * static_cast<int64_t>(half) + 1) *
+                   (volkit::fixed_log(F) + volkit::fixed_log(1.0 - F));
+    }
+    for (int32_t j = 0; j < n - half; ++j) S += upper[j];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
     if (adCase == 3) {
@@ -227,8 +254,7 @@ bool decide(double A, double alpha, int32_t adCase) {
 
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
     check_arguments(n, adCase);
-    const Scratch<double> F = scratch(n);
-    return corrected_statistic(x, n, mean, sd, adCase, F.get());
+    return corrected_statistic(x, n, mean, sd, adCase);
 }
 
 void sorted_copy(const double* x, int32_t n, double* sorted) {
@@ -259,10 +285,9 @@ bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, in
     volkit::check_arguments(n, adCase);
     double A;
     {
-        // The sorted copy doubles as the array of distribution values.
         const volkit::Scratch<double> sorted = volkit::scratch(n);
         volkit::sorted_copy(x, n, sorted.get());
-        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase);
     }
     return volkit::decide(A, alpha, adCase);
 }

@@ -86,6 +86,8 @@ double fixed_log(double x) {
     return k * tables::kLn2Hi - ((hfsq - (s * (hfsq + R) + k * tables::kLn2Lo)) - f);
 }
 
+double fixed_normal_cdf(double x, double mean, double scale) { return (fixed_erf((x - mean) / scale) + 1.0) * 0.5; }
+
 // ---- Arrays ---------------------------------------------------------------
 // Eight values side by side as GCC/Clang vector types: each operation is the
 // IEEE operation on every lane, rounded on its own, in the order of the
@@ -95,8 +97,6 @@ double fixed_log(double x) {
 // vector types, the lanes go through the scalar functions.
 
 namespace {
-
-inline double normal_cdf(double x, double mean, double scale) { return (fixed_erf((x - mean) / scale) + 1.0) * 0.5; }
 
 #if defined(__GNUC__)
 #define VOLKIT_MATH_LANES 1
@@ -254,7 +254,7 @@ VOLKIT_ALWAYS_INLINE void normal_cdf_body(const double* x, int32_t count, double
         for (int g = 0; g < kGroups; ++g) v[g] = (erf[g] + 1.0) * 0.5;
         std::memcpy(out + i, &v, sizeof v);
     }
-    for (; i < count; ++i) out[i] = normal_cdf(x[i], mean, scale);
+    for (; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
 }
 
 VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) {
@@ -271,7 +271,7 @@ VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) 
 #else
 
 void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = normal_cdf(x[i], mean, scale);
+    for (int32_t i = 0; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
 }
 
 void log_body(const double* x, int32_t count, double* out) {

@@ -16,6 +16,10 @@ double fixed_erf(double x);
 // ln(x): -inf at ±0, NaN below 0, +inf at +inf.
 double fixed_log(double x);
 
+// (fixed_erf((x - mean) / scale) + 1) * 0.5: the normal distribution
+// function, bit for bit as written here.
+double fixed_normal_cdf(double x, double mean, double scale);
+
 // The instruction sets the array functions below can run on. Each gives the
 // bits of the scalar functions; the widest one the processor runs is the
 // default, and tests and benchmarks may force a narrower one.
@@ -25,8 +29,8 @@ enum class MathPath { portable, avx2, avx512 };
 // processors that have them.
 bool math_path_supported(MathPath path);
 
-// out[i] = (fixed_erf((x[i] - mean) / scale) + 1) * 0.5 for i < count: the
-// normal distribution function, bit for bit as written here. out may be x.
+// out[i] = fixed_normal_cdf(x[i], mean, scale) for i < count, bit for bit.
+// out may be x.
 void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double scale, double* out);
 void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out);
 
