@@ -5,6 +5,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "lane_or.hpp"
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
 
@@ -37,12 +38,59 @@ VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
     std::memcpy(out, &v, sizeof v);
 }
 
+// The exponent argument divides twice per sample, and the divider's
+// throughput bounds the whole kernel. Only its value rounded to float is
+// used, so products with the reciprocals of the squared widths serve where
+// they round to the same float as the quotients:
+// - with inverse = RN(1 / w) and p = RN(v * inverse), |p - v/w| <= 2u (v/w)
+//   (u = 2^-53), and RN(v / w) is within u; both terms are >= 0, so the two
+//   arguments, each rounded once more, differ by at most 5u (1 + 2u) |e|:
+//   less than 8 ulps of the double e, or 16 across a power of two;
+// - the float nearest to e is the same for every double within that distance
+//   unless e lies near a midpoint between two floats, where bits 0..28 of
+//   its significand are near 2^28 (powers of two are floats, so crossing one
+//   changes nothing), or e is outside the normal range of floats.
+// A group of lanes takes the products when every lane is at least 64 ulps
+// from a midpoint and 2^-120 <= |e| <= 2^120; otherwise (also for NaN and
+// infinities) it divides. The reciprocals are NaN where a squared width or
+// its reciprocal is not a positive normal double, so those calls divide.
+constexpr uint64_t kMidpoint = uint64_t{1} << 28;
+constexpr uint64_t kMidpointMargin = 64;
+constexpr uint64_t kSignBit64 = uint64_t{1} << 63;
+
+template <int W>
+struct DoubleBits {
+    typedef uint64_t Words __attribute__((vector_size(8 * W)));
+};
+
+template <int W>
+VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubles& argument) {
+    using Words = typename DoubleBits<W>::Words;
+    const Words bits = (Words)argument;
+    const Words magnitude = bits & ~kSignBit64;
+    const Words low = bits & ((kMidpoint << 1) - 1);
+    // Each difference is negative (sign bit set) exactly when its value lies
+    // outside the interval: modulo 2^64, all values below 2^63.
+    const Words outside_range = (magnitude - 0x3870000000000000ull) | (0x4770000000000000ull - magnitude);
+    const Words near_midpoint = ~((low - (kMidpoint - kMidpointMargin)) | ((kMidpoint + kMidpointMargin) - low));
+    return (or_of_lanes(outside_range | near_midpoint) & kSignBit64) == 0;
+}
+
+// RN(1 / w) where w and the result are positive normal doubles, else NaN.
+inline double reciprocal_or_nan(double w) {
+    const double inverse = 1.0 / w;
+    const bool normal = w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 &&
+                        inverse <= 0x1.fffffffffffffp+1023;
+    return normal ? inverse : volkit::quiet_nan();
+}
+
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call), rounded to float, fast_exp, widened back.
 template <int W, bool Streaming>
 VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
-                                       double cz, double sxy2, double sz2, double* out) {
+                                       double cz, double sxy2, double sz2, double inverse_sxy2, double inverse_sz2,
+                                       double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     Doubles dx, dy, dz;
@@ -52,9 +100,11 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     dx = dx - cx;
     dy = dy - cy;
     dz = dz - cz;
-    const Doubles lateral = (dx * dx + dy * dy) / sxy2;
-    const Doubles axial = (dz * dz) / sz2;
-    const Floats e = __builtin_convertvector((lateral + axial) * -0.5, Floats);
+    const Doubles r = dx * dx + dy * dy;
+    const Doubles dz2 = dz * dz;
+    Doubles argument = (r * inverse_sxy2 + dz2 * inverse_sz2) * -0.5;
+    if (!same_float_as_quotients<W>(argument)) argument = (r / sxy2 + dz2 / sz2) * -0.5;
+    const Floats e = __builtin_convertvector(argument, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
     // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
@@ -76,11 +126,13 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
         out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
     };
+    const double sxy2 = lateral * lateral, sz2 = axial * axial;
+    const double inverse_sxy2 = reciprocal_or_nan(sxy2), inverse_sz2 = reciprocal_or_nan(sz2);
     int32_t i = 0;
     // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
+        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, sxy2, sz2, inverse_sxy2, inverse_sz2, out + i);
     }
     for (; i < m; ++i) one(i);
 #ifdef VOLKIT_SSE2

@@ -1,0 +1,40 @@
+// The bitwise OR of the lanes of a GCC/Clang vector of integers, for lane
+// tests of vectorised kernels ("does any lane need the slow path?"). Taken by
+// halves, which stays in vector registers; a loop over the lanes, or a
+// comparison's mask used as data, is split into scalar code by the compiler.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "simd.hpp"
+
+namespace volkit {
+
+template <class Lane, size_t Bytes>
+struct LaneOr {
+    typedef Lane Vector __attribute__((vector_size(Bytes)));
+    typedef Lane Half __attribute__((vector_size(Bytes / 2)));
+    static VOLKIT_ALWAYS_INLINE Lane of(const Vector& lanes) {
+        Half low, high;
+        std::memcpy(&low, &lanes, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+        return LaneOr<Lane, Bytes / 2>::of(low | high);
+    }
+};
+
+template <class Lane>
+struct LaneOr<Lane, 2 * sizeof(Lane)> {
+    typedef Lane Vector __attribute__((vector_size(2 * sizeof(Lane))));
+    static VOLKIT_ALWAYS_INLINE Lane of(const Vector& lanes) { return lanes[0] | lanes[1]; }
+};
+
+// Vector is a vector type of integer lanes, two or more of them.
+template <class Vector>
+VOLKIT_ALWAYS_INLINE auto or_of_lanes(const Vector& lanes) {
+    typedef typename std::remove_cv<typename std::remove_reference<decltype(lanes[0])>::type>::type Lane;
+    return LaneOr<Lane, sizeof(Vector)>::of(lanes);
+}
+
+}  // namespace volkit
