@@ -5,7 +5,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
-#include "lane_or.hpp"
+#include "lane_tests.hpp"
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
 
@@ -69,11 +69,10 @@ VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubl
     const Words bits = (Words)argument;
     const Words magnitude = bits & ~kSignBit64;
     const Words low = bits & ((kMidpoint << 1) - 1);
-    // Each difference is negative (sign bit set) exactly when its value lies
-    // outside the interval: modulo 2^64, all values below 2^63.
-    const Words outside_range = (magnitude - 0x3870000000000000ull) | (0x4770000000000000ull - magnitude);
-    const Words near_midpoint = ~((low - (kMidpoint - kMidpointMargin)) | ((kMidpoint + kMidpointMargin) - low));
-    return (or_of_lanes(outside_range | near_midpoint) & kSignBit64) == 0;
+    Words outside_range, away_from_midpoint;
+    mark_outside(magnitude, 0x3870000000000000ull, 0x4770000000000000ull, outside_range);  // 2^-120, 2^120
+    mark_outside(low, kMidpoint - kMidpointMargin, kMidpoint + kMidpointMargin, away_from_midpoint);
+    return (or_of_lanes(outside_range | ~away_from_midpoint) & kSignBit64) == 0;
 }
 
 // RN(1 / w) where w and the result are positive normal doubles, else NaN.

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "fixed_math_tables.hpp"
+#include "lane_tests.hpp"
 #include "quiet_nan.hpp"
 #include "simd.hpp"
 
@@ -112,32 +112,14 @@ constexpr uint64_t kOneBits = uint64_t{1023} << 52;
 constexpr uint64_t kMinNormalBits = uint64_t{1} << 52;
 constexpr uint64_t kInfinityBits = uint64_t{2047} << 52;
 
-// The OR of all lanes, by halves. Lane tests below are integer arithmetic
-// on the bit patterns whose sign bit says "outside": a comparison's mask
-// used as data is split into scalar code by the compiler.
-template <class Vector>
-VOLKIT_ALWAYS_INLINE auto or_of_lanes(const Vector& lanes) {
-    typedef typename std::remove_reference<decltype(lanes[0])>::type Lane;
-    typedef Lane Half __attribute__((vector_size(sizeof(Vector) / 2)));
-    typedef Lane Quarter __attribute__((vector_size(sizeof(Vector) / 4)));
-    Half low, high;
-    std::memcpy(&low, &lanes, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
-    low |= high;
-    Quarter a, b;
-    std::memcpy(&a, &low, sizeof a);
-    std::memcpy(&b, reinterpret_cast<const char*>(&low) + sizeof a, sizeof b);
-    a |= b;
-    return a[0] | a[1];
-}
-
-// True when lo <= w <= hi in every lane of the G vectors, for bounds below
-// 2^63; the differences are taken modulo 2^64, so either is negative (sign
-// bit set) exactly when w is outside.
+// True when lo <= w <= hi in every lane of the G vectors, bounds below 2^63.
 template <int G>
 VOLKIT_ALWAYS_INLINE bool all_within(const Words (&w)[G], uint64_t lo, uint64_t hi) {
-    Words outside = (w[0] - lo) | (hi - w[0]);
-    for (int g = 1; g < G; ++g) outside |= (w[g] - lo) | (hi - w[g]);
+    Words outside = {}, marks;
+    for (int g = 0; g < G; ++g) {
+        mark_outside(w[g], lo, hi, marks);
+        outside |= marks;
+    }
     return (or_of_lanes(outside) & kSignBit) == 0;
 }
 

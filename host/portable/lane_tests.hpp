@@ -1,10 +1,11 @@
-// The bitwise OR of the lanes of a GCC/Clang vector of integers, for lane
-// tests of vectorised kernels ("does any lane need the slow path?"). Taken by
-// halves, which stays in vector registers; a loop over the lanes, or a
-// comparison's mask used as data, is split into scalar code by the compiler.
+// Lane tests of vectorised kernels ("does any lane need the slow path?") on
+// GCC/Clang vectors of integers, by integer arithmetic that stays in vector
+// registers: a loop over the lanes, or a comparison's mask used as data, is
+// split into scalar code by the compiler.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -35,6 +36,16 @@ template <class Vector>
 VOLKIT_ALWAYS_INLINE auto or_of_lanes(const Vector& lanes) {
     typedef typename std::remove_cv<typename std::remove_reference<decltype(lanes[0])>::type>::type Lane;
     return LaneOr<Lane, sizeof(Vector)>::of(lanes);
+}
+
+// Sets the top bit of each lane of marks exactly where the word of w is
+// outside lo..hi, for bounds below 2^63 (the differences are taken modulo
+// 2^64, so one of them has its top bit set exactly when w is outside).
+// Lanes go by reference: a vector return value would have a different
+// calling convention on each instruction set.
+template <class Words>
+VOLKIT_ALWAYS_INLINE void mark_outside(const Words& w, uint64_t lo, uint64_t hi, Words& marks) {
+    marks = (w - lo) | (hi - w);
 }
 
 }  // namespace volkit
