@@ -83,15 +83,14 @@ inline double reciprocal_or_nan(double w) {
     return normal ? inverse : volkit::quiet_nan();
 }
 
-// Samples i … i+W-1: the exponent argument of every lane by the same steps
-// as gauss3_exponent (with the squared widths, the same values, computed once
-// per call), rounded to float, fast_exp, widened back.
-template <int W, bool Streaming>
-VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
-                                       double cz, double sxy2, double sz2, double inverse_sxy2, double inverse_sz2,
-                                       double* out) {
+// The exponent arguments of samples i … i+W-1 by the steps of
+// gauss3_exponent, dividing by the squared widths (Divide) or multiplying by
+// their reciprocals.
+template <int W, bool Divide>
+VOLKIT_ALWAYS_INLINE void exponent_arguments(const double* x, const double* y, const double* z, double cx, double cy,
+                                             double cz, double lateral, double axial,
+                                             typename Lanes<W>::Doubles& argument) {
     using Doubles = typename Lanes<W>::Doubles;
-    using Floats = typename Lanes<W>::Floats;
     Doubles dx, dy, dz;
     std::memcpy(&dx, x, sizeof dx);
     std::memcpy(&dy, y, sizeof dy);
@@ -101,8 +100,27 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     dz = dz - cz;
     const Doubles r = dx * dx + dy * dy;
     const Doubles dz2 = dz * dz;
-    Doubles argument = (r * inverse_sxy2 + dz2 * inverse_sz2) * -0.5;
-    if (!same_float_as_quotients<W>(argument)) argument = (r / sxy2 + dz2 / sz2) * -0.5;
+    argument = Divide ? (r / lateral + dz2 / axial) * -0.5 : (r * lateral + dz2 * axial) * -0.5;
+}
+
+// Samples i … i+W-1: the exponent argument of every lane by the same steps
+// as gauss3_exponent (with the squared widths, the same values, computed once
+// per call), rounded to float, fast_exp, widened back.
+template <int W, bool Products, bool Streaming>
+VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
+                                       double cz, double sxy2, double sz2, double inverse_sxy2, double inverse_sz2,
+                                       double* out) {
+    using Doubles = typename Lanes<W>::Doubles;
+    using Floats = typename Lanes<W>::Floats;
+    Doubles argument;
+    if (Products) {
+        exponent_arguments<W, false>(x, y, z, cx, cy, cz, inverse_sxy2, inverse_sz2, argument);
+        // The quotients start again from the samples, so that nothing of the
+        // products stays live across the test (fewer registers to spill).
+        if (!same_float_as_quotients<W>(argument)) exponent_arguments<W, true>(x, y, z, cx, cy, cz, sxy2, sz2, argument);
+    } else {
+        exponent_arguments<W, true>(x, y, z, cx, cy, cz, sxy2, sz2, argument);
+    }
     const Floats e = __builtin_convertvector(argument, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
@@ -118,7 +136,7 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
 }
 
-template <int W, bool Streaming>
+template <int W, bool Products, bool Streaming>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, double cx, double cy,
                                       double cz, double lateral, double axial, int32_t m, double* out) {
     auto one = [&](int32_t i) {
@@ -131,7 +149,7 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
     // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, sxy2, sz2, inverse_sxy2, inverse_sz2, out + i);
+        approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, sxy2, sz2, inverse_sxy2, inverse_sz2, out + i);
     }
     for (; i < m; ++i) one(i);
 #ifdef VOLKIT_SSE2
@@ -140,34 +158,36 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
 #endif
 }
 
-template <int W>
+template <int W, bool Products>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, const double* c,
                                       const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
     if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
-        approx_rows<W, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+        approx_rows<W, Products, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     } else {
-        approx_rows<W, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+        approx_rows<W, Products, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
 }
 
 // Four samples fill one SSE2 register of floats (two of doubles).
 void rows_sse2(const double* x, const double* y, const double* z, const double* c, const double* sxy, const double* sz,
                int32_t m, double* out) {
-    approx_rows<4>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<4, false>(x, y, z, c, sxy, sz, m, out);
 }
 
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
+// The products in place of the quotients pay on AVX-512 only: narrower, the
+// compiler spills the lane tests, and the kernel ends up slower.
 VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                                   const double* sz, int32_t m, double* out) {
-    approx_rows<8>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<8, false>(x, y, z, c, sxy, sz, m, out);
 }
 
 VOLKIT_TARGET_AVX512 void rows_avx512(const double* x, const double* y, const double* z, const double* c,
                                       const double* sxy, const double* sz, int32_t m, double* out) {
-    approx_rows<16>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<16, true>(x, y, z, c, sxy, sz, m, out);
 }
 
 using Rows = void (*)(const double*, const double*, const double*, const double*, const double*, const double*, int32_t,
