@@ -52,8 +52,9 @@ VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
 //   changes nothing), or e is outside the normal range of floats.
 // A group of lanes takes the products when every lane is at least 64 ulps
 // from a midpoint and 2^-120 <= |e| <= 2^120; otherwise (also for NaN and
-// infinities) it divides. The reciprocals are NaN where a squared width or
-// its reciprocal is not a positive normal double, so those calls divide.
+// infinities) its samples go one by one through gauss3_exponent, which is
+// rare enough not to cost. A call whose squared widths or their reciprocals
+// are not positive normal doubles divides throughout.
 constexpr uint64_t kMidpoint = uint64_t{1} << 28;
 constexpr uint64_t kMidpointMargin = 64;
 constexpr uint64_t kSignBit64 = uint64_t{1} << 63;
@@ -75,12 +76,11 @@ VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubl
     return (or_of_lanes(outside_range | ~away_from_midpoint) & kSignBit64) == 0;
 }
 
-// RN(1 / w) where w and the result are positive normal doubles, else NaN.
-inline double reciprocal_or_nan(double w) {
-    const double inverse = 1.0 / w;
-    const bool normal = w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 &&
-                        inverse <= 0x1.fffffffffffffp+1023;
-    return normal ? inverse : volkit::quiet_nan();
+// inverse = RN(1 / w); true when w and inverse are positive normal doubles.
+inline bool normal_reciprocal(double w, double& inverse) {
+    inverse = 1.0 / w;
+    return w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 &&
+           inverse <= 0x1.fffffffffffffp+1023;
 }
 
 // The exponent arguments of samples i … i+W-1 by the steps of
@@ -105,22 +105,17 @@ VOLKIT_ALWAYS_INLINE void exponent_arguments(const double* x, const double* y, c
 
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
 // as gauss3_exponent (with the squared widths, the same values, computed once
-// per call), rounded to float, fast_exp, widened back.
+// per call; or by the products with their reciprocals, lateral and axial),
+// rounded to float, fast_exp, widened back. False, with nothing written,
+// where the products may round to another float than the quotients.
 template <int W, bool Products, bool Streaming>
-VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
-                                       double cz, double sxy2, double sz2, double inverse_sxy2, double inverse_sz2,
-                                       double* out) {
+VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
+                                       double cz, double lateral, double axial, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     Doubles argument;
-    if (Products) {
-        exponent_arguments<W, false>(x, y, z, cx, cy, cz, inverse_sxy2, inverse_sz2, argument);
-        // The quotients start again from the samples, so that nothing of the
-        // products stays live across the test (fewer registers to spill).
-        if (!same_float_as_quotients<W>(argument)) exponent_arguments<W, true>(x, y, z, cx, cy, cz, sxy2, sz2, argument);
-    } else {
-        exponent_arguments<W, true>(x, y, z, cx, cy, cz, sxy2, sz2, argument);
-    }
+    exponent_arguments<W, !Products>(x, y, z, cx, cy, cz, lateral, axial, argument);
+    if (Products && !same_float_as_quotients<W>(argument)) return false;
     const Floats e = __builtin_convertvector(argument, Floats);
     Floats value;
     fast_exp_lanes<W>(e, value);
@@ -134,6 +129,7 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     bits = (bits & keep) | (~keep & 0x7FC00000);
     std::memcpy(&value, &bits, sizeof value);
     store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
+    return true;
 }
 
 template <int W, bool Products, bool Streaming>
@@ -143,13 +139,19 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
         out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
     };
-    const double sxy2 = lateral * lateral, sz2 = axial * axial;
-    const double inverse_sxy2 = reciprocal_or_nan(sxy2), inverse_sz2 = reciprocal_or_nan(sz2);
+    // The squared widths, or their reciprocals.
+    double lateral_factor = lateral * lateral, axial_factor = axial * axial;
+    if (Products && (!normal_reciprocal(lateral * lateral, lateral_factor) ||
+                     !normal_reciprocal(axial * axial, axial_factor))) {
+        return approx_rows<W, false, Streaming>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+    }
     int32_t i = 0;
     // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, sxy2, sz2, inverse_sxy2, inverse_sz2, out + i);
+        if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor, out + i)) {
+            for (int k = 0; k < W; ++k) one(i + k);
+        }
     }
     for (; i < m; ++i) one(i);
 #ifdef VOLKIT_SSE2
