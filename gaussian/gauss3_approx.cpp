@@ -68,12 +68,12 @@ template <int W>
 VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubles& argument) {
     using Words = typename DoubleBits<W>::Words;
     const Words bits = (Words)argument;
-    const Words magnitude = bits & ~kSignBit64;
-    const Words low = bits & ((kMidpoint << 1) - 1);
-    Words outside_range, away_from_midpoint;
-    mark_outside(magnitude, 0x3870000000000000ull, 0x4770000000000000ull, outside_range);  // 2^-120, 2^120
-    mark_outside(low, kMidpoint - kMidpointMargin, kMidpoint + kMidpointMargin, away_from_midpoint);
-    return (or_of_lanes(outside_range | ~away_from_midpoint) & kSignBit64) == 0;
+    Words outside_range;
+    mark_outside(bits & ~kSignBit64, 0x3870000000000000ull, 0x4770000000000000ull, outside_range);  // 2^-120, 2^120
+    // Bits 0..28 less the midpoint's lower margin, modulo 2^29: below twice
+    // the margin near a midpoint, where the difference to that has its sign set.
+    const Words from_margin = (bits + (kMidpoint + kMidpointMargin)) & ((kMidpoint << 1) - 1);
+    return (or_of_lanes(outside_range | (from_margin - 2 * kMidpointMargin)) & kSignBit64) == 0;
 }
 
 // inverse = RN(1 / w); true when w and inverse are positive normal doubles.
@@ -121,13 +121,16 @@ VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const d
     fast_exp_lanes<W>(e, value);
     // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
     // widened), by a mask on the bits of the floats, which fill one register:
-    // a ?: on the doubles is split into scalar code.
-    using Masks = decltype(value == value);
-    const Masks keep = value == value;
-    Masks bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = (bits & keep) | (~keep & 0x7FC00000);
-    std::memcpy(&value, &bits, sizeof value);
+    // a ?: on the doubles is split into scalar code. Products were taken
+    // only where every argument is finite, so there is no NaN then.
+    if (!Products) {
+        using Masks = decltype(value == value);
+        const Masks keep = value == value;
+        Masks bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        bits = (bits & keep) | (~keep & 0x7FC00000);
+        std::memcpy(&value, &bits, sizeof value);
+    }
     store_lanes<Streaming>(out, __builtin_convertvector(value, Doubles));
     return true;
 }
