@@ -11,6 +11,9 @@
 
 #include "simd.hpp"
 
+// GCC/Clang vector types only: other compilers build the plain paths.
+#if defined(__GNUC__)
+
 namespace volkit {
 
 template <class Lane, size_t Bytes>
@@ -49,3 +52,5 @@ VOLKIT_ALWAYS_INLINE void mark_outside(const Words& w, uint64_t lo, uint64_t hi,
 }
 
 }  // namespace volkit
+
+#endif
