@@ -50,7 +50,7 @@ VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
 //   unless e lies near a midpoint between two floats, where bits 0..28 of
 //   its significand are near 2^28 (powers of two are floats, so crossing one
 //   changes nothing), or e is outside the normal range of floats.
-// A group of lanes takes the products when every lane is at least 64 ulps
+// A group of lanes takes the products when every lane is about 64 ulps or more
 // from a midpoint and 2^-120 <= |e| <= 2^120; otherwise (also for NaN and
 // infinities) its samples go one by one through gauss3_exponent, which is
 // rare enough not to cost. A call whose squared widths or their reciprocals
@@ -79,8 +79,7 @@ VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubl
 // inverse = RN(1 / w); true when w and inverse are positive normal doubles.
 inline bool normal_reciprocal(double w, double& inverse) {
     inverse = 1.0 / w;
-    return w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 &&
-           inverse <= 0x1.fffffffffffffp+1023;
+    return w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 && inverse <= 0x1.fffffffffffffp+1023;
 }
 
 // The exponent arguments of samples i … i+W-1 by the steps of
@@ -144,15 +143,16 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
     };
     // The squared widths, or their reciprocals.
     double lateral_factor = lateral * lateral, axial_factor = axial * axial;
-    if (Products && (!normal_reciprocal(lateral * lateral, lateral_factor) ||
-                     !normal_reciprocal(axial * axial, axial_factor))) {
+    if (Products &&
+        (!normal_reciprocal(lateral * lateral, lateral_factor) || !normal_reciprocal(axial * axial, axial_factor))) {
         return approx_rows<W, false, Streaming>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
     int32_t i = 0;
     // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor, out + i)) {
+        if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor,
+                                                  out + i)) {
             for (int k = 0; k < W; ++k) one(i + k);
         }
     }

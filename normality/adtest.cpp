@@ -185,6 +185,9 @@ void check_arguments(int32_t n, int32_t adCase) {
 // Terms of the sum formed together, the length of the blocks on the stack.
 constexpr int32_t kTermBlock = 256;
 
+// The weight 2i + 1 of term i, exact.
+inline double term_weight(int32_t i) { return static_cast<double>(2 * static_cast<int64_t>(i) + 1); }
+
 // The terms of the sum for i = low .. low+count-1 into terms_low, and for
 // the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
 // into terms_high: term i pairs the i-th smallest value with the i-th
@@ -192,23 +195,23 @@ constexpr int32_t kTermBlock = 256;
 // distribution values. The two blocks do not overlap.
 void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t low, int32_t count, double* terms_low,
                 double* terms_high) {
-    constexpr int32_t kMax = kTermBlock;
-    double F_low[kMax], F_high[kMax], log_buffer[kMax];
+    double F_low[kTermBlock], F_high[kTermBlock], log_buffer[kTermBlock];
     const int32_t high = n - low - count;
     volkit::fixed_normal_cdf_array(x + low, count, mean, scale, F_low);
     volkit::fixed_normal_cdf_array(x + high, count, mean, scale, F_high);
-    auto weight = [](int32_t i) { return static_cast<double>(2 * static_cast<int64_t>(i) + 1); };
     // log F and log(1 - F) of both blocks; the second factor of each term
     // comes from the other block, in reverse order.
-    double log_F_low[kMax], log_F_high[kMax];
+    double log_F_low[kTermBlock], log_F_high[kTermBlock];
     volkit::fixed_log_array(F_low, count, log_F_low);
     volkit::fixed_log_array(F_high, count, log_F_high);
     for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
     volkit::fixed_log_array(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j) terms_low[j] = weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
+    for (int32_t j = 0; j < count; ++j)
+        terms_low[j] = term_weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
     for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
     volkit::fixed_log_array(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j) terms_high[j] = weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
+    for (int32_t j = 0; j < count; ++j)
+        terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
 }
 
 // The corrected statistic of the ascending values x[0..n-1]. The sum takes
@@ -229,8 +232,7 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     }
     if (n % 2 == 1) {  // the middle value pairs with itself
         const double F = volkit::fixed_normal_cdf(x[half], mean, scale);
-        upper[0] = static_cast<double>(2 * static_cast<int64_t>(half) + 1) *
-                   (volkit::fixed_log(F) + volkit::fixed_log(1.0 - F));
+        upper[0] = term_weight(half) * (volkit::fixed_log(F) + volkit::fixed_log(1.0 - F));
     }
     for (int32_t j = 0; j < n - half; ++j) S += upper[j];
     const double count = static_cast<double>(n);

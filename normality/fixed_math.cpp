@@ -177,7 +177,7 @@ VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles (&x)[G], Doubles (&result)[G])
     }
     if (G > 1) {
         for (int g = 0; g < G; ++g) {
-            const Doubles (&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
+            const Doubles(&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
             erf_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
         }
         return;
@@ -194,7 +194,7 @@ VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles (&x)[G], Doubles (&result)[G])
     if (!all_within(b, kMinNormalBits, kInfinityBits - 1)) {
         if (G > 1) {
             for (int g = 0; g < G; ++g) {
-                const Doubles (&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
+                const Doubles(&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
                 log_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
             }
             return;
@@ -324,6 +324,8 @@ void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double 
     fixed_normal_cdf_array_on(widest_math_path(), x, count, mean, scale, out);
 }
 
-void fixed_log_array(const double* x, int32_t count, double* out) { fixed_log_array_on(widest_math_path(), x, count, out); }
+void fixed_log_array(const double* x, int32_t count, double* out) {
+    fixed_log_array_on(widest_math_path(), x, count, out);
+}
 
 }  // namespace volkit

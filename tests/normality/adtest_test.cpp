@@ -313,8 +313,8 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
         }
     }
     for (int i = 0; i < 3000; ++i) mixed.push_back(from_bits<double>(rng()));  // any double, NaN and subnormals too
-    mixed.insert(mixed.end(), {0.0, -0.0, kInf, -kInf, kNaN, -kNaN, 1.0, -1.0, 0x1p-1022, 0x1p-1074, 0x1.6a09e667f3bcdp+0,
-                               0x1.6a09e667f3bcep+0, 0x1.fffffffffffffp+1023});
+    mixed.insert(mixed.end(), {0.0, -0.0, kInf, -kInf, kNaN, -kNaN, 1.0, -1.0, 0x1p-1022, 0x1p-1074,
+                               0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bcep+0, 0x1.fffffffffffffp+1023});
     std::shuffle(mixed.begin(), mixed.end(), rng);
     x.insert(x.end(), mixed.begin(), mixed.end());
     const auto n = static_cast<int32_t>(x.size());
@@ -342,8 +342,8 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
         std::vector<double> logs(log_arguments.size());
         fixed_log_array_on(path, log_arguments.data(), log_n, logs.data());
         for (int32_t i = 0; i < log_n; ++i) {
-            ASSERT_EQ(bits_of(logs[i]), bits_of(fixed_log(log_arguments[i]))) << i << " " << std::hexfloat
-                                                                              << log_arguments[i];
+            ASSERT_EQ(bits_of(logs[i]), bits_of(fixed_log(log_arguments[i])))
+                << i << " " << std::hexfloat << log_arguments[i];
         }
     }
 }
