@@ -89,16 +89,26 @@ double fixed_log(double x) {
 double fixed_normal_cdf(double x, double mean, double scale) { return (fixed_erf((x - mean) / scale) + 1.0) * 0.5; }
 
 // ---- Arrays ---------------------------------------------------------------
-// Eight values side by side as GCC/Clang vector types: each operation is the
-// IEEE operation on every lane, rounded on its own, in the order of the
-// scalar functions above, so every lane has the scalar bits. A group of lanes
-// takes the vector steps only when all its lanes take the same branch (a
-// sorted sample has long runs of those); otherwise, and where there are no
-// vector types, the lanes go through the scalar functions.
+// The portable path takes one value at a time. On AVX-512, eight values side
+// by side as GCC/Clang vector types: each operation is the IEEE operation on
+// every lane, rounded on its own, in the order of the scalar functions above,
+// so every lane has the scalar bits. A group of lanes takes the vector steps
+// only when all its lanes take the same branch (a sorted sample has long runs
+// of those); otherwise the lanes go through the scalar functions. Narrower
+// registers gain nothing: the compiler keeps these vectors in memory there,
+// and the code ends up slower than one value at a time.
 
 namespace {
 
-#if defined(__GNUC__)
+void normal_cdf_portable(const double* x, int32_t count, double mean, double scale, double* out) {
+    for (int32_t i = 0; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
+}
+
+void log_portable(const double* x, int32_t count, double* out) {
+    for (int32_t i = 0; i < count; ++i) out[i] = fixed_log(x[i]);
+}
+
+#if defined(__GNUC__) && defined(VOLKIT_X86)
 #define VOLKIT_MATH_LANES 1
 
 constexpr int kLanes = 8;
@@ -250,41 +260,16 @@ VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) 
     for (; i < count; ++i) out[i] = fixed_log(x[i]);
 }
 
-#else
-
-void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
-}
-
-void log_body(const double* x, int32_t count, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = fixed_log(x[i]);
-}
-
-#endif
-
-// One instance per instruction set from the same body: only the register
-// width changes (no fused multiply-add is enabled).
-void normal_cdf_portable(const double* x, int32_t count, double mean, double scale, double* out) {
-    normal_cdf_body(x, count, mean, scale, out);
-}
-void log_portable(const double* x, int32_t count, double* out) { log_body(x, count, out); }
-
-#if defined(VOLKIT_MATH_LANES) && defined(VOLKIT_X86)
-#define VOLKIT_MATH_X86_PATHS 1
-VOLKIT_TARGET_AVX2 void normal_cdf_avx2(const double* x, int32_t count, double mean, double scale, double* out) {
-    normal_cdf_body(x, count, mean, scale, out);
-}
-VOLKIT_TARGET_AVX2 void log_avx2(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+// Compiled for AVX-512 (no fused multiply-add is enabled).
 VOLKIT_TARGET_AVX512 void normal_cdf_avx512(const double* x, int32_t count, double mean, double scale, double* out) {
     normal_cdf_body(x, count, mean, scale, out);
 }
 VOLKIT_TARGET_AVX512 void log_avx512(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+
 #endif
 
 MathPath widest_math_path() {
-    static const MathPath widest = math_path_supported(MathPath::avx512) ? MathPath::avx512
-                                   : math_path_supported(MathPath::avx2) ? MathPath::avx2
-                                                                         : MathPath::portable;
+    static const MathPath widest = math_path_supported(MathPath::avx512) ? MathPath::avx512 : MathPath::portable;
     return widest;
 }
 
@@ -292,9 +277,8 @@ MathPath widest_math_path() {
 
 bool math_path_supported(MathPath path) {
     if (path == MathPath::portable) return true;
-#ifdef VOLKIT_MATH_X86_PATHS
+#ifdef VOLKIT_MATH_LANES
     __builtin_cpu_init();
-    if (path == MathPath::avx2) return __builtin_cpu_supports("avx2");
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
 #else
@@ -303,18 +287,16 @@ bool math_path_supported(MathPath path) {
 }
 
 void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out) {
-#ifdef VOLKIT_MATH_X86_PATHS
+#ifdef VOLKIT_MATH_LANES
     if (path == MathPath::avx512) return normal_cdf_avx512(x, count, mean, scale, out);
-    if (path == MathPath::avx2) return normal_cdf_avx2(x, count, mean, scale, out);
 #endif
     (void)path;
     normal_cdf_portable(x, count, mean, scale, out);
 }
 
 void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out) {
-#ifdef VOLKIT_MATH_X86_PATHS
+#ifdef VOLKIT_MATH_LANES
     if (path == MathPath::avx512) return log_avx512(x, count, out);
-    if (path == MathPath::avx2) return log_avx2(x, count, out);
 #endif
     (void)path;
     log_portable(x, count, out);

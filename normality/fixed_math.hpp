@@ -23,10 +23,10 @@ double fixed_normal_cdf(double x, double mean, double scale);
 // The instruction sets the array functions below can run on. Each gives the
 // bits of the scalar functions; the widest one the processor runs is the
 // default, and tests and benchmarks may force a narrower one.
-enum class MathPath { portable, avx2, avx512 };
+enum class MathPath { portable, avx512 };
 
-// portable everywhere; avx2 and avx512 (AVX-512 F, DQ, VL and BW) on x86
-// processors that have them.
+// portable everywhere; avx512 (AVX-512 F, DQ, VL and BW) on x86 processors
+// that have it.
 bool math_path_supported(MathPath path);
 
 // out[i] = fixed_normal_cdf(x[i], mean, scale) for i < count, bit for bit.

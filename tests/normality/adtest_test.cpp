@@ -330,7 +330,7 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
     }
     const auto log_n = static_cast<int32_t>(log_arguments.size());
 
-    for (MathPath path : {MathPath::portable, MathPath::avx2, MathPath::avx512}) {
+    for (MathPath path : {MathPath::portable, MathPath::avx512}) {
         if (!math_path_supported(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         std::vector<double> cdf(x);
