@@ -39,7 +39,8 @@ add_custom_target(octave_modules ALL DEPENDS ${octave_stamp})
 # The Octave package volkit-<version>.tar.gz (pkg install), from the same
 # sources and module table.
 set(TOOLKIT_OCTAVE_PACKAGE ${PROJECT_BINARY_DIR}/volkit-${PROJECT_VERSION}.tar.gz)
-file(GLOB octave_package_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/octave/*)
+file(GLOB octave_package_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/octave/*
+     ${PROJECT_SOURCE_DIR}/host/octave/* ${PROJECT_SOURCE_DIR}/host/include/*.h)
 add_custom_command(
   OUTPUT ${TOOLKIT_OCTAVE_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}

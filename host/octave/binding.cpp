@@ -46,12 +46,12 @@ using Elements = std::variant<std::monostate, NDArray, FloatNDArray, boolNDArray
                               int16NDArray, uint16NDArray, int32NDArray, uint32NDArray, int64NDArray,
                               uint64NDArray>;
 
-template <class Array>
+template <class Typed>
 struct Tag {
-    using type = Array;
+    using type = Typed;
 };
 
-// Calls visit(Tag<Array>) with the Octave array type of a numeric or
+// Calls visit(Tag<Typed>) with the Octave array type of a numeric or
 // logical class; returns false for any other class.
 template <class Visit>
 bool with_array_type(mxClassID class_id, Visit&& visit) {
@@ -73,8 +73,8 @@ bool with_array_type(mxClassID class_id, Visit&& visit) {
 
 // The typed array of a value, sharing its elements (Octave's arrays count
 // references; nothing is copied unless the value is a range or a scalar).
-template <class Array>
-Array array_of(const octave_value& value);
+template <class Typed>
+Typed array_of(const octave_value& value);
 template <> NDArray array_of(const octave_value& v) { return v.array_value(); }
 template <> FloatNDArray array_of(const octave_value& v) { return v.float_array_value(); }
 template <> boolNDArray array_of(const octave_value& v) { return v.bool_array_value(); }
@@ -240,22 +240,27 @@ mxArray_tag* wrap(const octave_value& value) {
 dim_vector dims_of(size_t ndim, const size_t* dims) {
     dim_vector dv(1, 1);
     dv.resize(static_cast<int>(std::max<size_t>(ndim, 2)), 1);
-    // Octave counts elements in a signed index type: a larger array cannot exist.
-    size_t numel = 1;
+    // Octave counts elements in a signed index type: a larger array cannot
+    // exist. An array with a zero-length dimension holds nothing, however
+    // long the others are.
+    const bool empty = std::find(dims, dims + ndim, size_t{0}) != dims + ndim;
     const auto limit = static_cast<size_t>(std::numeric_limits<octave_idx_type>::max());
+    size_t numel = 1;
     for (size_t i = 0; i < ndim; ++i) {
-        if (dims[i] > limit || (dims[i] != 0 && numel > limit / dims[i])) throw std::bad_alloc();
-        numel *= dims[i];
+        if (dims[i] > limit || (!empty && numel > limit / dims[i])) throw std::bad_alloc();
+        if (!empty) numel *= dims[i];
         dv(static_cast<int>(i)) = static_cast<octave_idx_type>(dims[i]);
     }
-    if (std::find(dims, dims + ndim, size_t{0}) != dims + ndim) numel = 0;
     dv.chop_trailing_singletons();
     return dv;
 }
 
-// A new array of the given class; numeric and logical ones are zero-filled
-// unless zero is false, in which case their elements are left unwritten.
-mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, bool zero, mxComplexity complexity) {
+// A new array of the given class, zero-filled: Octave's arrays construct
+// every element, those made by mxCreateUninitNumericArray included. Taking
+// their memory unfilled was tried: the page faults of the first touch then
+// land in the middle of a gateway's streaming stores, which measured slower
+// than Octave's own fill followed by them (pairwise_offsets, huge pages).
+mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, mxComplexity complexity) {
     // mex.h offers no access to imaginary parts, so no complex array is made.
     if (complexity != mxREAL) throw std::invalid_argument("complex arrays are not supported by this host");
     const dim_vector dv = dims_of(ndim, dims);
@@ -264,8 +269,8 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, bool ze
     array->class_name = class_id <= mxFUNCTION_CLASS ? kClassNames[class_id] : "unknown";
     array->set_dims(dv);
     const bool numeric = with_array_type(class_id, [&](auto tag) {
-        using Array = typename decltype(tag)::type;
-        array->elements = zero ? Array(dv, typename Array::element_type()) : Array(dv);
+        using Typed = typename decltype(tag)::type;
+        array->elements = Typed(dv);
     });
     if (numeric) {
         array->data = data_of(array->elements, true);
@@ -281,15 +286,15 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, bool ze
 }
 
 template <class Int>
-mxArray_tag* create_from(mxClassID class_id, Int ndim, const Int* dims, bool zero, mxComplexity complexity) {
+mxArray_tag* create_from(mxClassID class_id, Int ndim, const Int* dims, mxComplexity complexity) {
     std::vector<size_t> sizes;
     for (Int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<size_t>(dims[i]));
-    return create(class_id, sizes.size(), sizes.data(), zero, complexity);
+    return create(class_id, sizes.size(), sizes.data(), complexity);
 }
 
 mxArray_tag* create_matrix(mxClassID class_id, size_t m, size_t n, mxComplexity complexity) {
     const size_t dims[2] = {m, n};
-    return create(class_id, 2, dims, true, complexity);
+    return create(class_id, 2, dims, complexity);
 }
 
 size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
@@ -456,10 +461,10 @@ mxArray_tag* mxCreateNumericMatrix_700(int m, int n, mxClassID class_id, mxCompl
     return create_matrix(class_id, to_size(m), to_size(n), complexity);
 }
 mxArray_tag* mxCreateUninitNumericArray_700(size_t ndim, int* dims, mxClassID class_id, mxComplexity complexity) {
-    return create_from(class_id, static_cast<int>(ndim), dims, false, complexity);
+    return create_from(class_id, static_cast<int>(ndim), dims, complexity);
 }
 mxArray_tag* mxCreateLogicalArray_700(int ndim, const int* dims) {
-    return create_from(mxLOGICAL_CLASS, ndim, dims, true, mxREAL);
+    return create_from(mxLOGICAL_CLASS, ndim, dims, mxREAL);
 }
 // The oldest generation, for modules built with MX_COMPAT_UNSUFFIXED.
 mxArray_tag* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity) {
@@ -473,13 +478,13 @@ mxArray_tag* mxCreateNumericMatrix_730(size_t m, size_t n, mxClassID class_id, m
     return create_matrix(class_id, m, n, complexity);
 }
 mxArray_tag* mxCreateNumericArray_730(size_t ndim, const size_t* dims, mxClassID class_id, mxComplexity complexity) {
-    return create(class_id, ndim, dims, true, complexity);
+    return create(class_id, ndim, dims, complexity);
 }
 mxArray_tag* mxCreateUninitNumericArray_730(size_t ndim, size_t* dims, mxClassID class_id, mxComplexity complexity) {
-    return create(class_id, ndim, dims, false, complexity);
+    return create(class_id, ndim, dims, complexity);
 }
 mxArray_tag* mxCreateLogicalArray_730(size_t ndim, const size_t* dims) {
-    return create(mxLOGICAL_CLASS, ndim, dims, true, mxREAL);
+    return create(mxLOGICAL_CLASS, ndim, dims, mxREAL);
 }
 mxArray_tag* mxCreateCellMatrix_730(size_t m, size_t n) { return create_matrix(mxCELL_CLASS, m, n, mxREAL); }
 
