@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh: every test. Installs what is missing, then builds and runs
 #   1. the release build: C++ tests (GoogleTest under CTest), module export
-#      checks, and the Octave suite against the modules build_mex.m built;
+#      checks, and the Octave suite against the .oct modules and the .mex
+#      modules build_mex.m built;
 #   2. the same C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. the C++ tests built from the code a compiler without GNU extensions
