@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -117,6 +118,39 @@ void BM_stream_bandwidth(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kEvalSamples * 4 * int64_t{sizeof(double)});
 }
 
+// The divider's share of the cached rows: the two divisions per sample of
+// the exponent argument alone (squares, quotients, their sum), on the widest
+// vectors. gauss3_eval_approx takes products in their place where that gives
+// the same float; this row shows the floor of dividing.
+template <int W>
+VOLKIT_ALWAYS_INLINE void two_quotients(const double* x, const double* z, double sxy2, double sz2, double* out) {
+    typedef double Doubles __attribute__((vector_size(8 * W)));
+    for (int64_t i = 0; i + W <= kCachedSamples; i += W) {
+        Doubles dx, dz;
+        std::memcpy(&dx, x + i, sizeof dx);
+        std::memcpy(&dz, z + i, sizeof dz);
+        const Doubles sum = (dx * dx) / sxy2 + (dz * dz) / sz2;
+        std::memcpy(out + i, &sum, sizeof sum);
+    }
+}
+
+VOLKIT_TARGET_AVX512 void two_quotients_avx512(const double* x, const double* z, double sxy2, double sz2, double* out) {
+    two_quotients<8>(x, z, sxy2, sz2, out);
+}
+
+void BM_two_divisions_cached(benchmark::State& state) {
+    EvalInputs& in = eval_inputs();
+    if (!simd_level_supported(SimdLevel::avx512)) {
+        state.SkipWithError("no AVX-512 on this CPU");
+        return;
+    }
+    for (auto _ : state) {
+        two_quotients_avx512(in.xyz[0].data<double>(), in.xyz[2].data<double>(), 2.25, 9.0, in.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCachedSamples);
+}
+
 // Each instruction-set path on its own (skipped where the CPU lacks it).
 void BM_Approx_kernel_path(benchmark::State& state) {
     const auto path = static_cast<SimdLevel>(state.range(0));
@@ -186,6 +220,7 @@ BENCHMARK(BM_Approx_kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stream_bandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Exact_kernel_cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Approx_kernel_cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_two_divisions_cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Approx_kernel_path)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Exact_module)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Approx_module)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,35 +77,45 @@ def table_lines():
         L.append(Line("pair_blocks3", f"M={m}, N={n}", "end to end (embedded host)",
                       ("pair_blocks3", f"BM_pair_blocks3_module/M:{m}/N:{n}"), blas[2:]))
 
-    octaves = (("octave", ""), ("octave_huge", ", huge pages"))
+    # From Octave: the .oct modules (sources octave, octave_huge) beside
+    # Octave's own expressions and beside the .mex modules of build_mex.
+    octaves = (("octave", "octave_mex", ""), ("octave_huge", "octave_mex_huge", ", huge pages"))
     for ctype, dtype, octave_class in (("double", "float64", "double"), ("float", "float32", "single")):
         label = f"10^8 {octave_class}s"
-        size = f"100000000 {octave_class}"
         numpy = ("NumPy np.where(np.isnan(x), v, x)", ("py_nanfill", ("numpy_where_isnan", f"100000000 {dtype}")))
-        octave = [(f"Octave Y(isnan(Y)) = v{pages}", (source, ("octave_isnan_assign", size)))
-                  for source, pages in octaves]
         L.append(Line("fill_nan", label, "core, warm output, 2 threads", ("nanfill", f"BM_fillNaN<{ctype}>"),
-                      [("memcpy, 2 threads", ("nanfill", f"BM_memcpy_two_threads<{ctype}>")), numpy, *octave]))
+                      [("memcpy, 2 threads", ("nanfill", f"BM_memcpy_two_threads<{ctype}>")), numpy]))
         L.append(Line("fill_nan", label, "end to end (embedded host)", ("nanfill", f"BM_fill_nan_embedded<{ctype}>"),
-                      [numpy, *octave]))
-        for (source, pages), peer in zip(octaves, octave):
-            L.append(Line("fill_nan", label, f"end to end (from Octave{pages})", (source, ("octave_fill_nan", size)),
-                          [peer]))
+                      [numpy]))
+    for octave_class in ("double", "single"):
+        size = f"50000000 {octave_class}"
+        for source, mex_source, pages in octaves:
+            L.append(Line("fill_nan", f"5·10^7 {octave_class}s", f"end to end (from Octave{pages})",
+                          (source, ("octave_fill_nan", size)),
+                          [(f"Octave Y = X; Y(isnan(Y)) = v{pages}", (source, ("octave_isnan_assign", size))),
+                           (f"fill_nan.mex from Octave{pages}", (mex_source, ("octave_fill_nan", size)))]))
 
     for m, n in ((5000, 5000), (20000, 2000)):
         size = f"{m}x{n}"
         numpy = ("NumPy broadcasting", ("py_offsets", ("numpy_broadcasting", size)))
         octave = [(f"Octave implicit expansion{pages}", (source, ("octave_implicit_expansion", size)))
-                  for source, pages in octaves]
+                  for source, _, pages in octaves]
         L.append(Line("pairwise_offsets", f"m={m}, n={n}", "core, warm output",
                       ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
                       [("memset of the outputs, 1 thread", ("offsets", f"BM_write_memset/{m}/{n}")),
                        ("streaming stores, 1 thread", ("offsets", f"BM_write_streaming/{m}/{n}")), numpy, *octave]))
         L.append(Line("pairwise_offsets", f"m={m}, n={n}", "end to end (embedded host)",
                       ("offsets", f"BM_pairwise_offsets_embedded/{m}/{n}"), [numpy, *octave]))
-        for (source, pages), peer in zip(octaves, octave):
+        for (source, mex_source, pages), peer in zip(octaves, octave):
             L.append(Line("pairwise_offsets", f"m={m}, n={n}", f"end to end (from Octave{pages})",
-                          (source, ("octave_pairwise_offsets", size)), [peer]))
+                          (source, ("octave_pairwise_offsets", size)),
+                          [peer, (f"pairwise_offsets.mex from Octave{pages}",
+                                  (mex_source, ("octave_pairwise_offsets", size)))]))
+
+    for source, mex_source, pages in octaves:
+        L.append(Line("gauss3_eval", "10^6", f"end to end (from Octave{pages})",
+                      (source, ("octave_gauss3_eval", "1000000")),
+                      [(f"gauss3_eval.mex from Octave{pages}", (mex_source, ("octave_gauss3_eval", "1000000")))]))
     return L
 
 
@@ -140,14 +150,18 @@ TARGETS = [
     *[(f"fill_nan ahead of NumPy ({c}, end to end)", ("nanfill", f"BM_fill_nan_embedded<{c}>"),
        [("py_nanfill", ("numpy_where_isnan", f"100000000 {d}"))], 1.0)
       for c, d in (("double", "float64"), ("float", "float32"))],
-    *[(f"fill_nan ahead of Octave's Y(isnan(Y)) = v ({o}, from Octave{pages})",
-       (source, ("octave_fill_nan", f"100000000 {o}")), [(source, ("octave_isnan_assign", f"100000000 {o}"))], 1.0)
+    *[(f"fill_nan ahead of Octave's Y = X; Y(isnan(Y)) = v (5·10^7 {o}s, from Octave{pages})",
+       (source, ("octave_fill_nan", f"50000000 {o}")), [(source, ("octave_isnan_assign", f"50000000 {o}"))], 1.0)
       for o in ("double", "single") for source, pages in (("octave", ""), ("octave_huge", ", huge pages"))],
     *[(f"pairwise_offsets ahead of NumPy ({m}x{n}, end to end)", ("offsets", f"BM_pairwise_offsets_embedded/{m}/{n}"),
        [("py_offsets", ("numpy_broadcasting", f"{m}x{n}"))], 1.0) for m, n in ((5000, 5000), (20000, 2000))],
     *[(f"pairwise_offsets ahead of Octave's implicit expansion ({m}x{n}, from Octave{pages})",
        (source, ("octave_pairwise_offsets", f"{m}x{n}")), [(source, ("octave_implicit_expansion", f"{m}x{n}"))], 1.0)
       for m, n in ((5000, 5000), (20000, 2000)) for source, pages in (("octave", ""), ("octave_huge", ", huge pages"))],
+    # The other modules lose nothing by the .oct binding.
+    *[(f"gauss3_eval.oct no slower than gauss3_eval.mex (10^6, from Octave{pages})",
+       (source, ("octave_gauss3_eval", "1000000")), [(mex_source, ("octave_gauss3_eval", "1000000"))], 1.0)
+      for source, mex_source, pages in (("octave", "octave_mex", ""), ("octave_huge", "octave_mex_huge", ", huge pages"))],
     *[(f"pairwise_offsets at least 85 % of the write bandwidth ({m}x{n}, core vs the faster of memset and "
        "streaming stores)", ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
        [("offsets", f"BM_write_memset/{m}/{n}"), ("offsets", f"BM_write_streaming/{m}/{n}")], 1 / 0.85)
@@ -170,9 +184,10 @@ NOTES = [
     "tiff_stack_dims: directory indices are 16-bit, so the probe stops counting at 65,536 directories; "
     "on the 70,000-page file libtiff and tifffile walk all 70,000.",
     "fill_nan: the core uses the OpenMP runtime's default thread count (2 here); NumPy and Octave use one thread.",
-    "fill_nan and pairwise_offsets *from Octave*: Octave copies a MEX function's result into an array of its "
-    "own, and its arrays live in 4 KiB pages whose first touch costs more than the work; *huge pages* rows run "
-    "Octave with `GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, as the modules' help advises.",
+    "*From Octave*: the modules as Octave finds them by default, the `.oct` function files, which create their "
+    "results as Octave arrays; the `.mex` rows are the modules of `build_mex`, whose every result Octave copies "
+    "into an array of its own. Octave's arrays live in 4 KiB pages whose first touch costs more than the work; "
+    "*huge pages* rows run Octave with `GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, as the modules' help advises.",
 ]
 
 
@@ -187,6 +202,8 @@ SOURCE_LABELS = {
     "py_pair_blocks3_2": "NumPy/BLAS, 2 threads (bench/peers/pair_blocks3.py)",
     "offsets": "bench_offsets", "py_offsets": "NumPy (bench/peers/offsets.py)",
     "nanfill": "bench_nanfill", "py_nanfill": "NumPy (bench/peers/nanfill.py)",
-    "octave": "Octave built-ins and the modules from Octave (bench/peers/offsets_nanfill.m)",
+    "octave": "Octave built-ins and the .oct modules from Octave (bench/peers/offsets_nanfill.m)",
     "octave_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
+    "octave_mex": "the .mex modules of build_mex from Octave (bench/peers/offsets_nanfill.m)",
+    "octave_mex_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
 }

@@ -230,10 +230,13 @@ def run_offsets_nanfill(r):
     r.python_peer("py_offsets", "offsets.py", ["--repeats", r.args.repeats], ["numpy"])
     r.gbench("nanfill", "bench_nanfill", ".")
     r.python_peer("py_nanfill", "nanfill.py", ["--repeats", r.args.repeats], ["numpy"])
-    arguments = [os.path.join(r.build, "octave"), r.args.repeats, "json"]
-    r.octave_peer("octave", "offsets_nanfill", arguments)
-    # As the modules' help advises for large arrays: glibc's malloc on transparent huge pages.
-    r.octave_peer("octave_huge", "offsets_nanfill", arguments, env={"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"})
+    # The .oct modules an Octave user gets by default, and the .mex modules of
+    # build_mex; each with and without glibc's malloc on transparent huge
+    # pages, as the modules' help advises for large arrays.
+    huge = {"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"}
+    for source, folder, env in (("octave", "oct", None), ("octave_huge", "oct", huge),
+                                ("octave_mex", "octave", None), ("octave_mex_huge", "octave", huge)):
+        r.octave_peer(source, "offsets_nanfill", [os.path.join(r.build, folder), r.args.repeats, "json"], env=env)
 
 
 STEPS = {"gaussian": run_gaussian, "normality": run_normality, "tiffstack": run_tiffstack,

@@ -39,6 +39,17 @@ function(toolkit_read_module_table)
   set_property(GLOBAL PROPERTY TOOLKIT_MODULE_TABLE "${modules}")
 endfunction()
 
+# toolkit_write_octave_help(<help-file> <header>) writes the help text of a
+# module's help file (its leading comment block, less the comment
+# characters) as the header host/octave/entry.cpp includes: Octave shows an
+# .oct function's help from its entry point, not from a .m file beside it.
+function(toolkit_write_octave_help help_file header)
+  file(READ ${help_file} text)
+  string(REGEX MATCH "^(%[^\n]*\n)*" help_text "${text}")
+  string(REGEX REPLACE "(^|\n)%" "\\1" help_text "${help_text}")
+  configure_file(${PROJECT_SOURCE_DIR}/host/octave/octave_help.h.in ${header} @ONLY)
+endfunction()
+
 # toolkit_folder_modules(<folder> <modules-var> <core-sources-var> <options-var>)
 # The folder's modules, the union of their core sources (every source but the
 # gateways, as paths), and the union of their options.

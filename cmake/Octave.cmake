@@ -39,7 +39,8 @@ add_custom_target(octave_modules ALL DEPENDS ${octave_stamp})
 # The Octave package volkit-<version>.tar.gz (pkg install), from the same
 # sources and module table.
 set(TOOLKIT_OCTAVE_PACKAGE ${PROJECT_BINARY_DIR}/volkit-${PROJECT_VERSION}.tar.gz)
-file(GLOB octave_package_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/octave/*)
+file(GLOB octave_package_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/octave/*
+     ${PROJECT_SOURCE_DIR}/host/octave/* ${PROJECT_SOURCE_DIR}/host/include/*.h)
 add_custom_command(
   OUTPUT ${TOOLKIT_OCTAVE_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
@@ -50,3 +51,56 @@ add_custom_command(
   COMMENT "Making the Octave package volkit-${PROJECT_VERSION}.tar.gz"
   VERBATIM)
 add_custom_target(octave_package ALL DEPENDS ${TOOLKIT_OCTAVE_PACKAGE})
+
+# Every module also as an Octave function file, <name>.oct, which Octave
+# prefers to a .mex of the same name: the same gateway source, bound by
+# host/octave to Octave's own arrays, so that outputs reach the caller
+# without the copy Octave's MEX interface makes. They land in
+# ${TOOLKIT_OCT_DIR} beside their help files and Contents.m.
+set(TOOLKIT_OCT_DIR ${PROJECT_BINARY_DIR}/oct)
+execute_process(COMMAND ${MKOCTFILE} -p OCTINCLUDEDIR OUTPUT_VARIABLE octave_include_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE octave_lib_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+# Octave's headers are included as <octave/...>.
+get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
+
+add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp)
+target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
+target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
+target_link_libraries(octave_binding PUBLIC octinterp octave)
+set_target_properties(octave_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+toolkit_write_contents(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${TOOLKIT_OCT_DIR}/Contents.m)
+get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
+foreach(name IN LISTS table)
+  if(NOT TARGET ${name})
+    continue()  # not built for this platform
+  endif()
+  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
+  get_target_property(sizes ${name} TOOLKIT_SIZES)
+  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
+  list(GET sources 0 gateway)
+  add_library(${name}_oct MODULE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp)
+  set_target_properties(${name}_oct PROPERTIES
+    OUTPUT_NAME ${name}
+    PREFIX ""
+    SUFFIX ".oct"
+    LIBRARY_OUTPUT_DIRECTORY ${TOOLKIT_OCT_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${name}_oct PRIVATE VOLKIT_OCTAVE_FUNCTION=${name})
+  toolkit_gateway_definitions(${name}_oct "${sizes}" "${legacy_version}")
+  target_include_directories(${name}_oct PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
+  target_link_libraries(${name}_oct PRIVATE octave_binding ${core})
+  if(TOOLKIT_ELF)
+    target_link_options(${name}_oct PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/octave/oct.map")
+    set_property(TARGET ${name}_oct APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/octave/oct.map)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${TOOLKIT_OCT_DIR}/${name}.m COPYONLY)
+  set(help_dir ${PROJECT_BINARY_DIR}/octave_help/${name})
+  toolkit_write_octave_help(${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${help_dir}/octave_help.h)
+  target_include_directories(${name}_oct PRIVATE ${help_dir})
+  install(TARGETS ${name}_oct LIBRARY DESTINATION ${TOOLKIT_TOOLBOX_DIR})
+  set_property(GLOBAL APPEND PROPERTY TOOLKIT_OCT_MODULES ${name})
+endforeach()

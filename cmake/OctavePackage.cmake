@@ -3,9 +3,11 @@
 # Makes <OUTPUT_DIR>/volkit-<version>.tar.gz in GNU Octave's package format:
 #   DESCRIPTION, COPYING (the licence), INDEX
 #   inst/   the help files and Contents.m with its version line
-#   src/    a Makefile that runs build_mex on a copy of the sources and the
-#           module table (src/volkit), so pkg install compiles each module
-#           with mkoctfile
+#   src/    a Makefile and its rules (modules.mk, one per module of the
+#           module table) over a copy of the sources (src/volkit), so that
+#           pkg install compiles each module with mkoctfile as an .oct
+#           function file; build_mex and the table come along for .mex builds
+cmake_minimum_required(VERSION 3.25)
 set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/Version.cmake)
 include(${SOURCE_DIR}/cmake/Modules.cmake)
@@ -30,16 +32,44 @@ file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
 file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.h" PATTERN "portable/*.cpp"
-     PATTERN embedded EXCLUDE)
+     PATTERN "include/*.h" PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
+# One make rule per module: ../inst/<module>.oct from its gateway and core
+# sources, the Octave binding and its help header, with its options.
+set(rules "")
+set(outputs "")
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)
   get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${module}_FOLDER)
+  get_property(options GLOBAL PROPERTY TOOLKIT_MODULE_${module}_OPTIONS)
   get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${module}_SOURCES)
-  list(TRANSFORM sources PREPEND ${SOURCE_DIR}/${folder}/)
+  set(copied ${sources})
+  list(TRANSFORM copied PREPEND ${SOURCE_DIR}/${folder}/)
   file(GLOB headers ${SOURCE_DIR}/${folder}/*.hpp)
-  file(COPY ${sources} ${headers} ${SOURCE_DIR}/${folder}/${module}.m DESTINATION ${tree}/${folder})
+  file(COPY ${copied} ${headers} ${SOURCE_DIR}/${folder}/${module}.m DESTINATION ${tree}/${folder})
   file(COPY ${SOURCE_DIR}/${folder}/${module}.m DESTINATION ${package}/inst)
+  toolkit_write_octave_help(${SOURCE_DIR}/${folder}/${module}.m ${tree}/octave_help/${module}/octave_help.h)
+
+  list(TRANSFORM sources PREPEND volkit/${folder}/)
+  string(JOIN " " sources ${sources})
+  set(defines "-DVOLKIT_OCTAVE_FUNCTION=${module} -Ivolkit/${folder} -Ivolkit/octave_help/${module}")
+  set(extra_flags "")
+  set(libraries "")
+  if("sizes32" IN_LIST options)
+    string(APPEND defines " -DMX_COMPAT_32")
+  endif()
+  if("openmp" IN_LIST options)
+    set(extra_flags " -fopenmp")
+  endif()
+  if("libtiff" IN_LIST options)
+    set(libraries " -ltiff")
+  endif()
+  string(APPEND rules "../inst/${module}.oct: ${sources}\n"
+         "\tCPPFLAGS=\"$(OCT_CPPFLAGS) ${defines}\" CXXFLAGS=\"$(OCT_CXXFLAGS)${extra_flags}\" \\\n"
+         "\t  LDFLAGS=\"$(OCT_LDFLAGS)${extra_flags}\" $(MKOCTFILE) -o $@ ${sources} $(OCT_HOST)${libraries}\n\n")
+  list(APPEND outputs ../inst/${module}.oct)
 endforeach()
+string(JOIN " " outputs ${outputs})
+file(WRITE ${package}/src/modules.mk "# Written from the module table when the package was made.\nOCT_MODULES = ${outputs}\n\n${rules}")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT_DIR}/${name}.tar.gz ${name}
                 WORKING_DIRECTORY ${stage} RESULT_VARIABLE status)

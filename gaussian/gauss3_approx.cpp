@@ -5,6 +5,7 @@
 
 #include "fast_exp.hpp"
 #include "gauss3.hpp"
+#include "lane_tests.hpp"
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
 
@@ -37,14 +38,53 @@ VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
     std::memcpy(out, &v, sizeof v);
 }
 
-// Samples i … i+W-1: the exponent argument of every lane by the same steps
-// as gauss3_exponent (with the squared widths, the same values, computed once
-// per call), rounded to float, fast_exp, widened back.
-template <int W, bool Streaming>
-VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
-                                       double cz, double sxy2, double sz2, double* out) {
+// The exponent argument divides twice per sample, and the divider's
+// throughput bounds the whole kernel. Only its value rounded to float is
+// used, so products with the reciprocals of the squared widths serve where
+// they round to the same float as the quotients:
+// - with inverse = RN(1 / w) and p = RN(v * inverse), |p - v/w| <= 2u (v/w)
+//   (u = 2^-53), and RN(v / w) is within u; both terms are >= 0, so the two
+//   arguments, each rounded once more, differ by at most 5u (1 + 2u) |e|:
+//   less than 8 ulps of the double e, or 16 across a power of two;
+// - the float nearest to e is the same for every double within that distance
+//   unless e lies near a midpoint between two floats, where bits 0..28 of
+//   its significand are near 2^28 (powers of two are floats, so crossing one
+//   changes nothing), or e is outside the normal range of floats.
+// A group of lanes takes the products when every lane is about 64 ulps or more
+// from a midpoint and 2^-120 <= |e| <= 2^120; otherwise (also for NaN and
+// infinities) its samples go one by one through gauss3_exponent, which is
+// rare enough not to cost. A call whose squared widths or their reciprocals
+// are not positive normal doubles divides throughout.
+constexpr uint64_t kMidpoint = uint64_t{1} << 28;
+constexpr uint64_t kMidpointMargin = 64;
+constexpr uint64_t kSignBit64 = uint64_t{1} << 63;
+
+template <int W>
+VOLKIT_ALWAYS_INLINE bool same_float_as_quotients(const typename Lanes<W>::Doubles& argument) {
+    using Words = LaneVector<uint64_t, W>;
+    const Words bits = reinterpret_lanes<Words>(argument);
+    Words outside_range;
+    mark_outside(bits & ~kSignBit64, 0x3870000000000000ull, 0x4770000000000000ull, outside_range);  // 2^-120, 2^120
+    // Bits 0..28 less the midpoint's lower margin, modulo 2^29: below twice
+    // the margin near a midpoint, where the difference to that has its sign set.
+    const Words from_margin = (bits + (kMidpoint + kMidpointMargin)) & ((kMidpoint << 1) - 1);
+    return (or_of_lanes(outside_range | (from_margin - 2 * kMidpointMargin)) & kSignBit64) == 0;
+}
+
+// inverse = RN(1 / w); true when w and inverse are positive normal doubles.
+inline bool normal_reciprocal(double w, double& inverse) {
+    inverse = 1.0 / w;
+    return w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 && inverse <= 0x1.fffffffffffffp+1023;
+}
+
+// The exponent arguments of samples i … i+W-1 by the steps of
+// gauss3_exponent, dividing by the squared widths (Divide) or multiplying by
+// their reciprocals.
+template <int W, bool Divide>
+VOLKIT_ALWAYS_INLINE void exponent_arguments(const double* x, const double* y, const double* z, double cx, double cy,
+                                             double cz, double lateral, double axial,
+                                             typename Lanes<W>::Doubles& argument) {
     using Doubles = typename Lanes<W>::Doubles;
-    using Floats = typename Lanes<W>::Floats;
     Doubles dx, dy, dz;
     std::memcpy(&dx, x, sizeof dx);
     std::memcpy(&dy, y, sizeof dy);
@@ -52,35 +92,64 @@ VOLKIT_ALWAYS_INLINE void approx_lanes(const double* x, const double* y, const d
     dx = dx - cx;
     dy = dy - cy;
     dz = dz - cz;
-    const Doubles lateral = (dx * dx + dy * dy) / sxy2;
-    const Doubles axial = (dz * dz) / sz2;
-    const Floats e = convert_lanes<Floats>((lateral + axial) * -0.5);
+    const Doubles r = dx * dx + dy * dy;
+    const Doubles dz2 = dz * dz;
+    argument = Divide ? (r / lateral + dz2 / axial) * -0.5 : (r * lateral + dz2 * axial) * -0.5;
+}
+
+// Samples i … i+W-1: the exponent argument of every lane by the same steps
+// as gauss3_exponent (with the squared widths, the same values, computed once
+// per call; or by the products with their reciprocals, lateral and axial),
+// rounded to float, fast_exp, widened back. False, with nothing written,
+// where the products may round to another float than the quotients.
+template <int W, bool Products, bool Streaming>
+VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
+                                       double cz, double lateral, double axial, double* out) {
+    using Doubles = typename Lanes<W>::Doubles;
+    using Floats = typename Lanes<W>::Floats;
+    Doubles argument;
+    exponent_arguments<W, !Products>(x, y, z, cx, cy, cz, lateral, axial, argument);
+    if (Products && !same_float_as_quotients<W>(argument)) return false;
+    const Floats e = convert_lanes<Floats>(argument);
     Floats value;
     fast_exp_lanes<W>(e, value);
     // Any NaN becomes the quiet NaN 0x7FC00000 (0x7FF8000000000000 once
     // widened), by a mask on the bits of the floats, which fill one register:
-    // a ?: on the doubles is split into scalar code.
-    using Masks = decltype(value == value);
-    const Masks keep = value == value;
-    Masks bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = (bits & keep) | (~keep & 0x7FC00000);
-    std::memcpy(&value, &bits, sizeof value);
+    // a ?: on the doubles is split into scalar code. Products were taken
+    // only where every argument is finite, so there is no NaN then.
+    if (!Products) {
+        using Masks = decltype(value == value);
+        const Masks keep = value == value;
+        Masks bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        bits = (bits & keep) | (~keep & 0x7FC00000);
+        std::memcpy(&value, &bits, sizeof value);
+    }
     store_lanes<Streaming>(out, convert_lanes<Doubles>(value));
+    return true;
 }
 
-template <int W, bool Streaming>
+template <int W, bool Products, bool Streaming>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, double cx, double cy,
                                       double cz, double lateral, double axial, int32_t m, double* out) {
     auto one = [&](int32_t i) {
         const float e = static_cast<float>(gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, lateral, axial));
         out[i] = volkit::with_quiet_nan(static_cast<double>(fast_exp(e)));
     };
+    // The squared widths, or their reciprocals.
+    double lateral_factor = lateral * lateral, axial_factor = axial * axial;
+    if (Products &&
+        (!normal_reciprocal(lateral * lateral, lateral_factor) || !normal_reciprocal(axial * axial, axial_factor))) {
+        return approx_rows<W, false, Streaming>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+    }
     int32_t i = 0;
     // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
     if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        approx_lanes<W, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral * lateral, axial * axial, out + i);
+        if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor,
+                                                  out + i)) {
+            for (int k = 0; k < W; ++k) one(i + k);
+        }
     }
     for (; i < m; ++i) one(i);
 #ifdef VOLKIT_SSE2
@@ -89,34 +158,36 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
 #endif
 }
 
-template <int W>
+template <int W, bool Products>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, const double* c,
                                       const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
     if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
-        approx_rows<W, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+        approx_rows<W, Products, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     } else {
-        approx_rows<W, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+        approx_rows<W, Products, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
 }
 
 // Four samples fill one SSE2 register of floats (two of doubles).
 void rows_sse2(const double* x, const double* y, const double* z, const double* c, const double* sxy, const double* sz,
                int32_t m, double* out) {
-    approx_rows<4>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<4, false>(x, y, z, c, sxy, sz, m, out);
 }
 
 // Wider paths for CPUs that have them. Only the register width changes: no
 // fused multiply-add is enabled, and each lane's operations are the same.
+// The products in place of the quotients pay on AVX-512 only: narrower, the
+// compiler spills the lane tests, and the kernel ends up slower.
 VOLKIT_TARGET_AVX2 void rows_avx2(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                                   const double* sz, int32_t m, double* out) {
-    approx_rows<8>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<8, false>(x, y, z, c, sxy, sz, m, out);
 }
 
 VOLKIT_TARGET_AVX512 void rows_avx512(const double* x, const double* y, const double* z, const double* c,
                                       const double* sxy, const double* sz, int32_t m, double* out) {
-    approx_rows<16>(x, y, z, c, sxy, sz, m, out);
+    approx_rows<16, true>(x, y, z, c, sxy, sz, m, out);
 }
 
 using Rows = void (*)(const double*, const double*, const double*, const double*, const double*, const double*, int32_t,

@@ -182,21 +182,59 @@ void check_arguments(int32_t n, int32_t adCase) {
     if (n < 0) throw std::invalid_argument("The sample count must not be negative.");
 }
 
-// The corrected statistic of the ascending values x[0..n-1]. F receives the
-// n distribution values and may be x itself: each F[i] depends on x[i] alone.
-double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase, double* F) {
+// Terms of the sum formed together, the length of the blocks on the stack.
+constexpr int32_t kTermBlock = 256;
+
+// The weight 2i + 1 of term i, exact.
+inline double term_weight(int32_t i) { return static_cast<double>(2 * static_cast<int64_t>(i) + 1); }
+
+// The terms of the sum for i = low .. low+count-1 into terms_low, and for
+// the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
+// into terms_high: term i pairs the i-th smallest value with the i-th
+// largest, and both directions of one pair of blocks take the same
+// distribution values. The two blocks do not overlap.
+void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t low, int32_t count, double* terms_low,
+                double* terms_high) {
+    double F_low[kTermBlock], F_high[kTermBlock], log_buffer[kTermBlock];
+    const int32_t high = n - low - count;
+    volkit::fixed_normal_cdf_array(x + low, count, mean, scale, F_low);
+    volkit::fixed_normal_cdf_array(x + high, count, mean, scale, F_high);
+    // log F and log(1 - F) of both blocks; the second factor of each term
+    // comes from the other block, in reverse order.
+    double log_F_low[kTermBlock], log_F_high[kTermBlock];
+    volkit::fixed_log_array(F_low, count, log_F_low);
+    volkit::fixed_log_array(F_high, count, log_F_high);
+    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
+    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    for (int32_t j = 0; j < count; ++j)
+        terms_low[j] = term_weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
+    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
+    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    for (int32_t j = 0; j < count; ++j)
+        terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
+}
+
+// The corrected statistic of the ascending values x[0..n-1]. The sum takes
+// its terms in increasing i: those of the lower half are added as they are
+// formed, those of the upper half (formed with them, from the same
+// distribution values) are kept in n - n/2 values of scratch until the sum
+// reaches them.
+double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
     const double scale = sd * 1.4142135623730951;
-    for (int32_t i = 0; i < n; ++i) {
-        const double z = (x[i] - mean) / scale;
-        F[i] = (volkit::fixed_erf(z) + 1.0) * 0.5;
-    }
-    // Term i pairs the i-th smallest value with the i-th largest; the sum
-    // takes its terms in increasing i.
+    const int32_t half = n / 2;
+    const Scratch<double> upper = scratch(n - half);
     double S = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        const double weight = static_cast<double>(2 * static_cast<int64_t>(i) + 1);
-        S += weight * (volkit::fixed_log(F[i]) + volkit::fixed_log(1.0 - F[n - 1 - i]));
+    double terms[kTermBlock];
+    for (int32_t low = 0; low < half; low += kTermBlock) {
+        const int32_t count = std::min(kTermBlock, half - low);
+        pair_terms(x, n, mean, scale, low, count, terms, upper.get() + (n - low - count - half));
+        for (int32_t j = 0; j < count; ++j) S += terms[j];
     }
+    if (n % 2 == 1) {  // the middle value pairs with itself
+        const double F = volkit::fixed_normal_cdf(x[half], mean, scale);
+        upper[0] = term_weight(half) * (volkit::fixed_log(F) + volkit::fixed_log(1.0 - F));
+    }
+    for (int32_t j = 0; j < n - half; ++j) S += upper[j];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
     if (adCase == 3) {
@@ -218,8 +256,7 @@ bool decide(double A, double alpha, int32_t adCase) {
 
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
     check_arguments(n, adCase);
-    const Scratch<double> F = scratch(n);
-    return corrected_statistic(x, n, mean, sd, adCase, F.get());
+    return corrected_statistic(x, n, mean, sd, adCase);
 }
 
 void sorted_copy(const double* x, int32_t n, double* sorted) {
@@ -250,10 +287,9 @@ bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, in
     volkit::check_arguments(n, adCase);
     double A;
     {
-        // The sorted copy doubles as the array of distribution values.
         const volkit::Scratch<double> sorted = volkit::scratch(n);
         volkit::sorted_copy(x, n, sorted.get());
-        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase, sorted.get());
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase);
     }
     return volkit::decide(A, alpha, adCase);
 }

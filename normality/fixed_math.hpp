@@ -6,6 +6,8 @@
 // the quiet NaN 0x7FF8000000000000.
 #pragma once
 
+#include <cstdint>
+
 namespace volkit {
 
 // erf(x): odd, erf(±0) = ±0, ±1 from |x| = 6 on (where erf rounds to ±1).
@@ -13,5 +15,27 @@ double fixed_erf(double x);
 
 // ln(x): -inf at ±0, NaN below 0, +inf at +inf.
 double fixed_log(double x);
+
+// (fixed_erf((x - mean) / scale) + 1) * 0.5: the normal distribution
+// function, bit for bit as written here.
+double fixed_normal_cdf(double x, double mean, double scale);
+
+// The instruction sets the array functions below can run on. Each gives the
+// bits of the scalar functions; the widest one the processor runs is the
+// default, and tests and benchmarks may force a narrower one.
+enum class MathPath { portable, avx512 };
+
+// portable everywhere; avx512 (AVX-512 F, DQ, VL and BW) on x86 processors
+// that have it.
+bool math_path_supported(MathPath path);
+
+// out[i] = fixed_normal_cdf(x[i], mean, scale) for i < count, bit for bit.
+// out may be x.
+void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double scale, double* out);
+void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out);
+
+// out[i] = fixed_log(x[i]) for i < count, bit for bit. out may be x.
+void fixed_log_array(const double* x, int32_t count, double* out);
+void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out);
 
 }  // namespace volkit

@@ -58,7 +58,7 @@
 %      normality_check:notRealDouble    an input is not a real double array
 %      normality_check:tooFewElements   MU, SIGMA, ALPHA or ADCASE is empty
 %      normality_check:tooLarge         X has 2^31 or more elements
-%      normality_check:outOfMemory      no memory for the n-element scratch
+%      normality_check:outOfMemory      no memory for the scratch (n/2 values)
 %   When both ADCASE and ALPHA are invalid, the ADCASE error is raised.
 %
 %   Example:

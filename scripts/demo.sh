@@ -13,5 +13,5 @@ cmake --build --preset release -j "$(nproc)" > build/release.build.log 2>&1 ||
 echo "== demo"
 # The stack and the picture stay in build/demo.
 octave-cli -q --no-history --no-gui \
-  --eval "addpath('$PWD/build/release/octave'); addpath('$PWD/examples');
+  --eval "addpath('$PWD/build/release/oct'); addpath('$PWD/examples');
           toolkit_demo('$PWD/build/demo', '$PWD/build/release/bin/write_tiff_stack');"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh: every test. Installs what is missing, then builds and runs
 #   1. the release build: C++ tests (GoogleTest under CTest), module export
-#      checks, and the Octave suite against the modules build_mex.m built;
+#      checks, and the Octave suite against the .oct modules and the .mex
+#      modules build_mex.m built;
 #   2. the same C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. the C++ tests built from the code a compiler without GNU extensions
@@ -12,9 +13,10 @@
 #      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs;
 #   6. the other targets, each with its C++ suite and export checks: Linux
 #      i386 (run natively), ARM64 and PowerPC (under qemu-user), Windows
-#      x86-64 (under wine64). libtiff for PowerPC is built from Debian's
-#      source package once and cached (scripts/build-libtiff.sh).
-# Fails on the first failing step. --native skips the other targets.
+#      x86-64 (under wine64). libtiff for PowerPC and Windows is built from
+#      Debian's source package once and cached (scripts/build-libtiff.sh).
+# Fails on the first failing step. --native skips the other targets. After
+# each stage the reason of every skipped test is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cross=1
@@ -29,15 +31,34 @@ jobs=$(nproc)
 presets=(release asan tsan plain-cxx fuzz)
 if [[ $cross -eq 1 ]]; then
   presets+=(linux-i386 linux-arm64 linux-ppc windows-x86_64)
-  if prefix=$(bash scripts/build-libtiff.sh cmake/toolchains/linux-ppc.cmake); then
-    export TOOLKIT_DEPS_PREFIX=$prefix  # read by the PowerPC toolchain file
-  else
-    echo "test.sh: no libtiff for PowerPC (see above): tiff_stack_dims is left out of that build"
-  fi
 fi
+
+# The targets Debian ships no libtiff for: their toolchain files find the one
+# scripts/build-libtiff.sh builds under TOOLKIT_DEPS_PREFIX.
+own_libtiff() {
+  unset TOOLKIT_DEPS_PREFIX
+  [[ $1 == linux-ppc || $1 == windows-x86_64 ]] || return 0
+  local prefix
+  if prefix=$(bash scripts/build-libtiff.sh "cmake/toolchains/$1.cmake"); then
+    export TOOLKIT_DEPS_PREFIX=$prefix
+  else
+    echo "test.sh: no libtiff for $1 (see above): tiff_stack_dims is left out of that build"
+  fi
+}
+
+# ctest shows nothing of a skipped test: its reason (GoogleTest's message
+# after "Skipped") is printed here, so every skip explains itself.
+print_skips() {
+  local log="build/$1/Testing/Temporary/LastTest.log"
+  [[ -f $log ]] || return 0
+  awk '/^\[ RUN      \]/ { test = $4 }
+       /: Skipped$/ { getline reason; print "   skipped " test ": " reason }' "$log"
+}
+
 mkdir -p build
 for preset in "${presets[@]}"; do
   start=$SECONDS
+  own_libtiff "$preset"
   echo "== $preset: configure and build"
   cmake --preset "$preset" > "build/$preset.configure.log" 2>&1 ||
     { tail -30 "build/$preset.configure.log"; exit 1; }
@@ -46,6 +67,7 @@ for preset in "${presets[@]}"; do
     { tail -50 "build/$preset.build.log"; exit 1; }
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs" --no-tests=ignore
+  print_skips "$preset"
   echo "== $preset: done in $((SECONDS - start)) s"
 done
 echo "test.sh: all test runs passed"

@@ -1,13 +1,11 @@
 #include "directory_chain.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
+
+#include "system_access.hpp"
 
 namespace volkit {
 namespace {
@@ -78,10 +76,9 @@ struct DirectoryChain::State {
         if (buffer.size() < wanted) buffer.resize(wanted);
         size_t filled = 0;
         while (filled < wanted) {
-            const ssize_t got = pread(fd, buffer.data() + filled, wanted - filled, static_cast<off_t>(start + filled));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            filled += static_cast<size_t>(got);
+            const size_t got = system::readAt(fd, buffer.data() + filled, wanted - filled, start + filled);
+            if (got == 0) break;
+            filled += got;
         }
         if (at - start >= filled) return false;
         blockStart = start;
@@ -158,8 +155,7 @@ DirectoryChain::DirectoryChain(int fd, size_t blockBytes) : state_(std::make_uni
     s.fd = fd;
     s.baseBytes = std::max<size_t>(blockBytes, 1);
     s.readBytes = s.baseBytes;
-    struct stat status {};
-    s.size = fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    s.size = system::fileSize(fd);
     // Directory 0 is the one that opening made current, so it exists even
     // when the chain cannot be followed beyond it.
     s.ended = !s.readHeader();

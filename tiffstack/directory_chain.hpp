@@ -14,11 +14,11 @@ namespace volkit {
 // min(N, index + 1) directories. A link back to a directory seen before ends
 // the chain, as a link that leads outside the file does.
 //
-// The file is read with pread, a block at a time (blocks grow while the
-// directories lie close together), into a buffer of our own:
-// nothing is mapped, so a file that another program shrinks or rewrites
+// The file is read at given offsets (pread, or ReadFile with an offset), a
+// block at a time (blocks grow while the directories lie close together),
+// into a buffer of our own: nothing is mapped, so a file that another program shrinks or rewrites
 // meanwhile can only end the chain early (the directories read so far
-// count), never fault. The descriptor stays the caller's.
+// count), never fault. The descriptor (TIFFFileno) stays the caller's.
 class DirectoryChain {
 public:
     // The first block read after a jump. One page: a typical directory

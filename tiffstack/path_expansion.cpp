@@ -1,22 +1,15 @@
 #include "path_expansion.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
-#include <vector>
 
 namespace {
 
 using volkit::StackPathError;
+using volkit::system::PathStyle;
 
 // More cannot be a path the system opens, and a path of many long variables
 // must not make the host allocate without bound.
 constexpr size_t kMaxAddedBytes = size_t{1} << 20;
-// passwd entries beyond this are not home folders worth waiting for.
-constexpr size_t kMaxPasswdBuffer = size_t{1} << 20;
 
 // A path is shown in an error up to this many bytes: enough to recognise
 // it, and the reason stays in sight behind it.
@@ -29,41 +22,42 @@ constexpr size_t kShownBytes = 200;
 
 bool startsName(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool continuesName(char c) { return startsName(c) || (c >= '0' && c <= '9'); }
+bool continuesWindowsName(char c) { return continuesName(c) || c == '(' || c == ')'; }
 
-// The home folder in the passwd entry of `user`, or of the calling user when
-// `user` is empty; none when there is no such entry.
-std::optional<std::string> passwdHome(const std::string& user) {
-    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 1024);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int status = user.empty()
-                               ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)
-                               : getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (status == ERANGE && buffer.size() < kMaxPasswdBuffer) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (status != 0 || found == nullptr || entry.pw_dir == nullptr) return std::nullopt;
-        return std::string(entry.pw_dir);
-    }
+std::string variable(const std::string& text, const std::string& name) {
+    std::optional<std::string> value = volkit::system::environmentVariable(name);
+    if (!value) refuse(text, "the variable \"" + name + "\" is not set");
+    return *value;
 }
 
-std::string homeFolder(const std::string& text, const std::string& user) {
+std::optional<std::string> nonEmptyVariable(const std::string& name) {
+    std::optional<std::string> value = volkit::system::environmentVariable(name);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+}
+
+std::string posixHome(const std::string& text, const std::string& user) {
     if (user.empty()) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0') return home;
+        if (std::optional<std::string> home = nonEmptyVariable("HOME")) return *home;
     }
-    if (std::optional<std::string> home = passwdHome(user)) return *home;
+    if (std::optional<std::string> home = volkit::system::accountHome(user)) return *home;
     if (user.empty()) refuse(text, "the home folder is not known (HOME is not set and there is no passwd entry)");
     refuse(text, "there is no user \"" + user + "\"");
 }
 
-// Appends the value of the reference that starts with the "$" at `dollar`
-// and returns where the text goes on. A "$" that starts no reference is
-// copied.
-size_t appendReference(const std::string& text, size_t dollar, std::string& out) {
+std::string windowsHome(const std::string& text, const std::string& user) {
+    if (!user.empty()) refuse(text, "the home folders of other users (\"~" + user + "\") are not known on Windows");
+    if (std::optional<std::string> profile = nonEmptyVariable("USERPROFILE")) return *profile;
+    const std::optional<std::string> drive = nonEmptyVariable("HOMEDRIVE");
+    const std::optional<std::string> path = nonEmptyVariable("HOMEPATH");
+    if (drive && path) return *drive + *path;
+    refuse(text, "the home folder is not known (USERPROFILE, HOMEDRIVE and HOMEPATH are not set)");
+}
+
+// Appends the value of the $NAME or ${NAME} reference that starts at
+// `dollar` and returns where the text goes on. A "$" that starts no
+// reference is copied.
+size_t appendPosixReference(const std::string& text, size_t dollar, std::string& out) {
     const size_t next = dollar + 1;
     const char follower = next < text.size() ? text[next] : '\0';
     size_t nameStart = next;
@@ -86,32 +80,49 @@ size_t appendReference(const std::string& text, size_t dollar, std::string& out)
         }
         resume = nameEnd + 1;
     }
-    const std::string name = text.substr(nameStart, nameEnd - nameStart);
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) refuse(text, "the variable \"" + name + "\" is not set");
-    out += value;
+    out += variable(text, text.substr(nameStart, nameEnd - nameStart));
     return resume;
+}
+
+// The same for a %NAME% reference at `percent`.
+size_t appendWindowsReference(const std::string& text, size_t percent, std::string& out) {
+    const size_t nameStart = percent + 1;
+    size_t nameEnd = nameStart;
+    if (nameEnd < text.size() && startsName(text[nameEnd])) {
+        while (nameEnd < text.size() && continuesWindowsName(text[nameEnd])) ++nameEnd;
+    }
+    if (nameEnd == nameStart || nameEnd >= text.size() || text[nameEnd] != '%') {
+        out += '%';
+        return nameStart;
+    }
+    out += variable(text, text.substr(nameStart, nameEnd - nameStart));
+    return nameEnd + 1;
 }
 
 }  // namespace
 
-std::string expandTilde(const std::string& text) {
+std::string volkit::expandPath(const std::string& text, PathStyle style) {
+    const bool windows = style == PathStyle::Windows;
     std::string out;
     size_t at = 0;
     if (!text.empty() && text[0] == '~') {
-        const size_t slash = text.find('/');
-        at = slash == std::string::npos ? text.size() : slash;
-        out = homeFolder(text, text.substr(1, at - 1));
+        const size_t separator = text.find_first_of(windows ? "/\\" : "/");
+        at = separator == std::string::npos ? text.size() : separator;
+        const std::string user = text.substr(1, at - 1);
+        out = windows ? windowsHome(text, user) : posixHome(text, user);
     }
+    const char referenceMark = windows ? '%' : '$';
     while (at < text.size()) {
-        const size_t dollar = text.find('$', at);
-        if (dollar == std::string::npos) {
+        const size_t mark = text.find(referenceMark, at);
+        if (mark == std::string::npos) {
             out.append(text, at, std::string::npos);
             break;
         }
-        out.append(text, at, dollar - at);
-        at = appendReference(text, dollar, out);
+        out.append(text, at, mark - at);
+        at = windows ? appendWindowsReference(text, mark, out) : appendPosixReference(text, mark, out);
         if (out.size() > text.size() + kMaxAddedBytes) refuse(text, "it expands to more than a mebibyte");
     }
     return out;
 }
+
+std::string expandTilde(const std::string& text) { return volkit::expandPath(text, volkit::system::kPathStyle); }

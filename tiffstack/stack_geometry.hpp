@@ -5,7 +5,8 @@
 // The probe is built from one file per concern, all included here:
 //   path_expansion.hpp   "~", "~user" and variables in a path (expandTilde)
 //   tiff_open.hpp        opening without blocking, unmapped, messages silenced
-//   directory_chain.hpp  the chain of directory links, read with pread
+//   directory_chain.hpp  the chain of directory links, read at offsets
+//   system_access.hpp    what differs between POSIX systems and Windows
 //   slice_search.hpp     the growing-then-halving directory search
 //   imagej.hpp           ImageJ's image count in the first description
 // Names of the toolkit's documented interface are declared outside any

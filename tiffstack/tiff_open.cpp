@@ -1,8 +1,6 @@
 #include "tiff_open.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system_access.hpp"
 
 // libtiff 4.5 gave each handle its own message handlers.
 #if TIFFLIB_VERSION >= 20221213 && !defined(VOLKIT_TIFF_PROCESS_HANDLERS)
@@ -105,21 +103,20 @@ void closeSilenced(TIFF* handle) {
 void TiffCloser::operator()(TIFF* handle) const { closeSilenced(handle); }
 
 TiffHandle openTiffDescriptor(int fd, const char* name) {
-    struct stat status {};
-    if (fd < 0) return TiffHandle();
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
+    if (fd == system::kNoFile) return TiffHandle();
+    if (!system::isRegularFile(fd)) {
+        system::closeFile(fd);
         return TiffHandle();
     }
     TIFF* handle = openSilenced(fd, name);
     // A handle owns the descriptor (closing it closes the file); a failed
     // open leaves it to us.
-    if (handle == nullptr) close(fd);
+    if (handle == nullptr) system::closeFile(fd);
     return TiffHandle(handle);
 }
 
 }  // namespace volkit
 
 volkit::TiffHandle openStackFile(const char* path) {
-    return volkit::openTiffDescriptor(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
+    return volkit::openTiffDescriptor(volkit::system::openForReading(path), path);
 }

@@ -18,7 +18,8 @@ struct TiffCloser {
 // An open TIFF file, closed when the owner lets go of it, on every path.
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// Takes over `fd` (closed on every path) and opens it as a TIFF file,
+// Takes over `fd`, a descriptor as TIFFFdOpen takes it (a file HANDLE in an
+// int on Windows; closed on every path), and opens it as a TIFF file,
 // read-only and unmapped; `name` appears in libtiff's messages only. Empty
 // when the descriptor is not a regular file or libtiff cannot open it.
 //

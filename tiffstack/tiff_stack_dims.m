@@ -32,6 +32,12 @@
 %   holds '$' write the path without '~' (for example with
 %   fullfile(getenv('HOME'), ...)).
 %
+%   On Windows the rules are Windows' own: '~' at the start (up to the first
+%   '/' or '\') is USERPROFILE (or HOMEDRIVE followed by HOMEPATH), %NAME%
+%   anywhere is the environment variable NAME (letters, digits, '_', '(' and
+%   ')', not starting with a digit; any case), '~user' is refused, and '$'
+%   and a '%' that starts no such name are plain text.
+%
 %   Errors (all with the identifier 'tiff:inputError'):
 %      'Function only accepts one input argument'   no input, or more than
 %                                                   one (reported after the

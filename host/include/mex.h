@@ -5,8 +5,9 @@
  * make to build inputs of every kind (strings, cells, structs, N-d arrays).
  *
  * Written for this project from the documented names and signatures of the
- * MEX API. Under MATLAB or GNU Octave the gateways include the host's own
- * mex.h instead; this file is only on the include path of embedded builds.
+ * MEX API. Builds for the embedded host and the .oct builds for GNU Octave
+ * (host/octave answers the calls there) include this file; MEX builds under
+ * MATLAB or GNU Octave include the host's own mex.h instead.
  *
  * Size-bearing functions come in generations, told apart by a symbol suffix:
  * _700 takes sizes as 32-bit int, _730 as size_t. Defining MX_COMPAT_32

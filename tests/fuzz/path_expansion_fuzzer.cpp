@@ -1,12 +1,14 @@
-// Fuzzes expandTilde with arbitrary text. Besides the sanitizers' findings,
-// an input fails when it changes the environment, or when text that starts
-// with no "~" and holds no "$" comes back changed.
+// Fuzzes path expansion, by the rules of both systems, with arbitrary text.
+// Besides the sanitizers' findings, an input fails when it changes the
+// environment, or when text that starts with no "~" and holds no reference
+// mark ("$", or "%" by Windows rules) comes back changed.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "path_expansion.hpp"
 
@@ -30,6 +32,7 @@ std::string environment() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Variables the dictionary names, so that references resolve.
     setenv("HOME", "/home/fuzz", 1);
+    setenv("USERPROFILE", "C:\\Users\\fuzz", 1);
     setenv("FUZZ_DIR", "/data/fuzz dir", 1);
     setenv("EMPTY", "", 1);
     unsetenv("FUZZ_UNSET");
@@ -41,12 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string path = text.substr(0, text.find('\0'));
     static const std::string before = environment();
-    try {
-        const std::string expanded = expandTilde(path);
-        if (path.find('$') == std::string::npos && (path.empty() || path[0] != '~')) {
-            require(expanded == path, "text without references changed");
+    const std::pair<volkit::system::PathStyle, char> styles[] = {{volkit::system::PathStyle::Posix, '$'},
+                                                                  {volkit::system::PathStyle::Windows, '%'}};
+    for (const auto& [style, mark] : styles) {
+        try {
+            const std::string expanded = volkit::expandPath(path, style);
+            if (path.find(mark) == std::string::npos && (path.empty() || path[0] != '~')) {
+                require(expanded == path, "text without references changed");
+            }
+        } catch (const volkit::StackPathError&) {
         }
-    } catch (const volkit::StackPathError&) {
     }
     require(environment() == before, "the environment changed");
     return 0;

@@ -110,6 +110,36 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
     }
 }
 
+TEST(Gauss3Approx, EveryPathMatchesTheReferenceNearFloatMidpoints) {
+    // Exponent arguments within a few dozen double ulps of a midpoint between
+    // two floats, where a product by a reciprocal in place of a quotient can
+    // round to the other float. Half from x alone, half from x and z.
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<float> argument(-80.0f, -1e-3f);
+    std::uniform_int_distribution<int> offset(-48, 48);
+    const double c[3] = {0, 0, 0};
+    const double sxy = 1.7, sz = 2.9;
+    const int32_t m = 40000;
+    std::vector<double> x(m), y(m, 0.0), z(m, 0.0), expected(m), out(m);
+    for (int32_t i = 0; i < m; ++i) {
+        const float low = argument(rng);
+        const double midpoint = (static_cast<double>(low) + std::nextafter(low, 0.0f)) / 2;
+        const double target = midpoint + offset(rng) * (std::nextafter(midpoint, 0.0) - midpoint);
+        if (i % 2) {
+            x[i] = std::sqrt(-2 * target * sxy * sxy);
+        } else {
+            x[i] = std::sqrt(-target * sxy * sxy);
+            z[i] = std::sqrt(-target * sz * sz);
+        }
+    }
+    reference_rows(x.data(), y.data(), z.data(), c, sxy, sz, m, expected.data());
+    for (SimdLevel path : supported_simd_levels()) {
+        SCOPED_TRACE(simd_level_name(path));
+        gauss3_eval_approx_rows_on(path, x.data(), y.data(), z.data(), c, &sxy, &sz, m, out.data());
+        for (int32_t i = 0; i < m; ++i) ASSERT_TRUE(same_value(out[i], expected[i])) << "sample " << i;
+    }
+}
+
 TEST(Gauss3Approx, NothingIsReadOrWrittenWithoutSamples) {
     double out = 42;
     for (SimdLevel path : supported_simd_levels()) {

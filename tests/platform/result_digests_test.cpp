@@ -22,6 +22,9 @@
 
 #include "float_bits.hpp"
 #include "module_test.hpp"
+#ifdef WITH_TIFF_STACK_DIMS
+#include "tiff_stacks.hpp"
+#endif
 
 using volkit::Array;
 
@@ -165,6 +168,21 @@ std::vector<Case> cases() {
     return all;
 }
 
+#ifdef WITH_TIFF_STACK_DIMS
+// Stacks written here with the platform's libtiff: a big-endian BigTIFF one
+// whose directories are counted, and one whose ImageJ count stands instead.
+void appendTiffCases(const tiff_fixtures::TempDir& dir, std::vector<Case>& all) {
+    tiff_fixtures::Stack counted{9, 7, 5};
+    counted.mode = "w8b";
+    tiff_fixtures::Stack imagej{2, 3, 4};
+    imagej.description = "ImageJ=1.54f\nimages=120\nslices=120\n";
+    for (const auto& [name, stack] : {std::pair<const char*, tiff_fixtures::Stack>{"counted", counted}, {"imagej", imagej}}) {
+        const std::string path = dir.stack(std::string(name) + ".tif", stack);
+        all.push_back({std::string("tiff_stack_dims/") + name, "tiff_stack_dims", 1, {Array::char_row(path)}});
+    }
+}
+#endif
+
 struct Stored {
     std::string digest;
     std::string differs;  // why this case may differ between platforms; empty when it must not
@@ -192,7 +210,12 @@ std::map<std::string, Stored> read_table(const std::string& path) {
 
 TEST(ResultDigests, EveryModuleGivesTheStoredBits) {
     std::map<std::string, std::string> computed;
-    for (const Case& c : cases()) {
+    std::vector<Case> all = cases();
+#ifdef WITH_TIFF_STACK_DIMS
+    const tiff_fixtures::TempDir dir;
+    appendTiffCases(dir, all);
+#endif
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const auto outputs = expect_success(cached_module(c.function).call(c.nlhs, c.inputs));
         Digest digest;

@@ -1,11 +1,11 @@
 // The probe beside other threads: libtiff handlers that belong to the host,
 // and a file that another program rewrites while it is probed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,14 +62,14 @@ TEST(StackChanges, AFileRewrittenDuringTheProbeGivesACountOrAnError) {
     std::atomic<bool> stop{false};
     std::atomic<int> rewrites{0};
     std::thread writer([&] {
-        const int fd = open(live.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
+        std::FILE* file = std::fopen(live.c_str(), "r+b");
+        if (file == nullptr) return;
         while (!stop) {
-            if (ftruncate(fd, 64 * 1024) != 0) break;
-            if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) break;
+            if (ftruncate(fileno(file), 64 * 1024) != 0 || std::fseek(file, 0, SEEK_SET) != 0) break;
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) break;
             ++rewrites;
         }
-        close(fd);
+        std::fclose(file);
     });
 
     const volkit::Module module = load_module("tiff_stack_dims");

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <unistd.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +26,10 @@ using tiff_fixtures::ScopedHome;
 using tiff_fixtures::ScopedVariable;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
+using tiff_fixtures::unsetVariable;
 using volkit::SliceCount;
 using volkit::TiffHandle;
+using volkit::system::PathStyle;
 
 namespace {
 
@@ -207,6 +210,7 @@ TEST(StackGeometry, SizesComeFromTheFirstDirectory) {
     EXPECT_EQ(three.slices, 3u);
 }
 
+#ifndef _WIN32
 // How often the file at `path` is opened while `probe` runs.
 template <class Probe>
 int opensDuring(const std::string& path, Probe probe) {
@@ -224,6 +228,7 @@ int opensDuring(const std::string& path, Probe probe) {
     close(watch);
     return opens;
 }
+#endif
 
 TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
     const TempDir dir;
@@ -262,9 +267,11 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
     EXPECT_EQ(probeFile(plain).slices, 3u);
     EXPECT_FALSE(isImageJIm(dir.file("missing.tif").c_str()));
     EXPECT_EQ(imageJImGetZ(dir.file("missing.tif").c_str()), 0);
+#ifndef _WIN32
     // The description is read from the handle the probe already holds.
     const std::string imagej = dir.file("imagej0.tif");
     EXPECT_EQ(opensDuring(imagej, [&] { EXPECT_EQ(probeFile(imagej).slices, 120u); }), 1);
+#endif
 }
 
 // The handlers in place stand for a host library's own: they must not run
@@ -291,13 +298,34 @@ TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
     EXPECT_TRUE(host.restore());
 }
 
+namespace {
+
+struct Refusal {
+    std::string text;
+    std::string problem;
+};
+
+void expectRefused(const std::vector<Refusal>& refusals, PathStyle style) {
+    for (const Refusal& f : refusals) {
+        try {
+            volkit::expandPath(f.text, style);
+            ADD_FAILURE() << "no error for " << f.text.substr(0, 80);
+        } catch (const volkit::StackPathError& error) {
+            const std::string message = error.what();
+            const std::string shown = f.text.size() <= 200 ? f.text : f.text.substr(0, 200) + "...";
+            EXPECT_EQ(message.rfind("Path \"" + shown + "\" cannot be expanded: ", 0), 0u) << message.substr(0, 80);
+            EXPECT_NE(message.find(f.problem), std::string::npos) << message.substr(0, 80);
+        }
+    }
+}
+
+}  // namespace
+
+// Both systems' rules run everywhere; only the passwd lookups need POSIX.
 TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     const TempDir home;
-    const ScopedHome scoped(home.path());
+    const ScopedVariable scoped("HOME", home.path());
     const ScopedVariable folder("VOLKIT_TEST_FOLDER", "/data/run 1");
-    const passwd* root = getpwuid(0);
-    ASSERT_NE(root, nullptr);
-    const std::string rootHome = root->pw_dir;
     const std::string h = home.path();
     struct Case {
         std::string text;
@@ -313,13 +341,18 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
         {"~/${VOLKIT_TEST_FOLDER}s.tif", h + "//data/run 1s.tif"},
         {"~/$VOLKIT_TEST_FOLDER-x", h + "//data/run 1-x"},  // a name ends at the first other character
         {"~/price$1 $ $$ `id`.tif$", h + "/price$1 $ $$ `id`.tif$"},  // no reference: "$" stays
+        {"~/%VOLKIT_TEST_FOLDER%", h + "/%VOLKIT_TEST_FOLDER%"},  // Windows references are text here
         {"/data/run~1/x.tif", "/data/run~1/x.tif"},               // "~" not at the start
         {"/data/~$VOLKIT_TEST_FOLDER", "/data/~/data/run 1"},
-        {"~root/x.tif", rootHome + "/x.tif"},
-        {"~root", rootHome},
     };
-    for (const Case& c : cases) EXPECT_EQ(expandTilde(c.text), c.expanded) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(volkit::expandPath(c.text, PathStyle::Posix), c.expanded) << c.text;
 
+#ifndef _WIN32
+    const passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const std::string rootHome = root->pw_dir;
+    EXPECT_EQ(expandTilde("~root/x.tif"), rootHome + "/x.tif");
+    EXPECT_EQ(expandTilde("~root"), rootHome);
     // Without HOME, or with an empty one, the passwd entry tells.
     const passwd* self = getpwuid(getuid());
     ASSERT_NE(self, nullptr);
@@ -327,9 +360,11 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     {
         const ScopedHome empty("");
         EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
-        unsetenv("HOME");
+        unsetVariable("HOME");
         EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
     }
+    expectRefused({{"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""}}, PathStyle::Posix);
+#endif
 
     const std::string marker = home.file("marker");
     const ScopedVariable longValue("VOLKIT_TEST_LONG", std::string(4096, 'x'));
@@ -341,40 +376,75 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     for (int i = 0; i < 30000; ++i) nestedDefaults += "${a:-";
     nestedDefaults += std::string(30000, '}');
     const char* notSet = "VOLKIT_TEST_UNSET";
-    unsetenv(notSet);
+    unsetVariable(notSet);
     const char* preload = std::getenv("LD_PRELOAD");
     const std::string preloadBefore = preload != nullptr ? preload : "(unset)";
-    const struct {
-        std::string text;
-        std::string problem;
-    } failures[] = {
-        {"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""},
-        {"~/$VOLKIT_TEST_UNSET/x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
-        {"~/${VOLKIT_TEST_UNSET}", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
-        {"~/${X?}", "only plain variable references $NAME and ${NAME} are allowed"},
-        {"~/${LD_PRELOAD:=/tmp/evil.so}", "only plain variable references"},
-        {"~/${VOLKIT_TEST_FOLDER=x}", "only plain variable references"},
-        {"~/${", "only plain variable references"},
-        {"~/${}", "only plain variable references"},
-        {"~/${1}", "only plain variable references"},
-        {nestedDefaults, "only plain variable references"},
-        {"~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"},
-        {nestedArithmetic, "command and arithmetic forms"},
-        {manyLong, "it expands to more than a mebibyte"},
-    };
-    for (const auto& f : failures) {
-        try {
-            expandTilde(f.text);
-            ADD_FAILURE() << "no error for " << f.text.substr(0, 80);
-        } catch (const volkit::StackPathError& error) {
-            const std::string message = error.what();
-            const std::string shown = f.text.size() <= 200 ? f.text : f.text.substr(0, 200) + "...";
-            EXPECT_EQ(message.rfind("Path \"" + shown + "\" cannot be expanded: ", 0), 0u) << message.substr(0, 80);
-            EXPECT_NE(message.find(f.problem), std::string::npos) << message.substr(0, 80);
-        }
-    }
+    expectRefused(
+        {
+            {"~/$VOLKIT_TEST_UNSET/x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
+            {"~/${VOLKIT_TEST_UNSET}", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
+            {"~/${X?}", "only plain variable references $NAME and ${NAME} are allowed"},
+            {"~/${LD_PRELOAD:=/tmp/evil.so}", "only plain variable references"},
+            {"~/${VOLKIT_TEST_FOLDER=x}", "only plain variable references"},
+            {"~/${", "only plain variable references"},
+            {"~/${}", "only plain variable references"},
+            {"~/${1}", "only plain variable references"},
+            {nestedDefaults, "only plain variable references"},
+            {"~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"},
+            {nestedArithmetic, "command and arithmetic forms"},
+            {manyLong, "it expands to more than a mebibyte"},
+        },
+        PathStyle::Posix);
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(std::getenv(notSet), nullptr);
     preload = std::getenv("LD_PRELOAD");
     EXPECT_EQ(preload != nullptr ? preload : "(unset)", preloadBefore);
+}
+
+TEST(ExpandTilde, WindowsRulesTakeTheProfileFolderAndPercentReferences) {
+    const std::string profile = "C:\\Users\\Ana Lima";
+    const ScopedVariable scoped("USERPROFILE", profile);
+    const ScopedVariable folder("VOLKIT_TEST_FOLDER", "D:\\data\\run 1");
+    const ScopedVariable x86("VOLKIT_TEST(X86)", "E:\\tools");
+    const ScopedVariable home("HOME", "/not/used");
+    struct Case {
+        std::string text;
+        std::string expanded;
+    } cases[] = {
+        {"~\\stack.tif", profile + "\\stack.tif"},
+        {"~/stack.tif", profile + "/stack.tif"},
+        {"~", profile},
+        {"~\\%VOLKIT_TEST_FOLDER%\\s.tif", profile + "\\D:\\data\\run 1\\s.tif"},
+        {"%VOLKIT_TEST_FOLDER%\\s %VOLKIT_TEST(X86)%.tif", "D:\\data\\run 1\\s E:\\tools.tif"},
+        // A "%" that starts no reference stays, as do "$" and shell characters.
+        {"~\\50% of 100%.tif", profile + "\\50% of 100%.tif"},
+        {"~\\%1%%%-x%.tif", profile + "\\%1%%%-x%.tif"},
+        {"~\\%VOLKIT_TEST_FOLDER", profile + "\\%VOLKIT_TEST_FOLDER"},
+        {"~\\$HOME $(id) `id` ${X?} *.tif", profile + "\\$HOME $(id) `id` ${X?} *.tif"},
+        {"C:\\data\\~x\\a.tif", "C:\\data\\~x\\a.tif"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(volkit::expandPath(c.text, PathStyle::Windows), c.expanded) << c.text;
+#ifdef _WIN32
+    EXPECT_EQ(expandTilde("~\\%volkit_test_folder%"), profile + "\\D:\\data\\run 1");  // names ignore case
+#endif
+
+    std::string manyLong = "~\\";
+    const ScopedVariable longValue("VOLKIT_TEST_LONG", std::string(4096, 'x'));
+    for (int i = 0; i < 300; ++i) manyLong += "%VOLKIT_TEST_LONG%";
+    unsetVariable("VOLKIT_TEST_UNSET");
+    expectRefused(
+        {
+            {"~ana\\x.tif", "the home folders of other users (\"~ana\") are not known on Windows"},
+            {"~\\%VOLKIT_TEST_UNSET%\\x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
+            {manyLong, "it expands to more than a mebibyte"},
+        },
+        PathStyle::Windows);
+
+    // Without USERPROFILE, HOMEDRIVE and HOMEPATH; without those, no home.
+    unsetVariable("USERPROFILE");
+    const ScopedVariable drive("HOMEDRIVE", "C:");
+    const ScopedVariable path("HOMEPATH", "\\Users\\ana");
+    EXPECT_EQ(volkit::expandPath("~\\x.tif", PathStyle::Windows), "C:\\Users\\ana\\x.tif");
+    unsetVariable("HOMEPATH");
+    expectRefused({{"~\\x.tif", "the home folder is not known"}}, PathStyle::Windows);
 }

@@ -1,5 +1,5 @@
-// What the stack tests add to the shared TIFF files: handle counting, a
-// scoped HOME and stand-in host message handlers.
+// What the stack tests add to the shared TIFF files: handle counting, scoped
+// environment variables and stand-in host message handlers.
 #pragma once
 
 #include <tiffio.h>
@@ -12,8 +12,33 @@
 #include <string>
 
 #include "tiff_stacks.hpp"
+#ifdef _WIN32
+#include "windows_api.hpp"
+#endif
 
 namespace tiff_fixtures {
+
+#ifdef _WIN32
+
+// Whether the file is open in this process (1) or not (0): the probe lets
+// others share the file, so a handle of its own still open keeps an
+// exclusive open from succeeding.
+inline int handlesOn(const std::string& path) {
+    const HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (exclusive != INVALID_HANDLE_VALUE) {
+        CloseHandle(exclusive);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+}
+
+inline void setVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+inline void unsetVariable(const char* name) { _putenv_s(name, ""); }
+
+// The variable the home folder "~" comes from.
+constexpr const char* kHomeVariable = "USERPROFILE";
+
+#else
 
 // Open descriptors and memory maps of the file in this process.
 inline int handlesOn(const std::string& path) {
@@ -29,19 +54,26 @@ inline int handlesOn(const std::string& path) {
     return count;
 }
 
+inline void setVariable(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+inline void unsetVariable(const char* name) { unsetenv(name); }
+
+constexpr const char* kHomeVariable = "HOME";
+
+#endif
+
 // Sets an environment variable (HOME, say) for one test and puts the old
 // value back.
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
+        setVariable(name, value);
     }
     ~ScopedVariable() {
         if (had_) {
-            setenv(name_, saved_.c_str(), 1);
+            setVariable(name_, saved_);
         } else {
-            unsetenv(name_);
+            unsetVariable(name_);
         }
     }
     ScopedVariable(const ScopedVariable&) = delete;
@@ -53,8 +85,9 @@ private:
     bool had_ = false;
 };
 
+// The home folder that "~" stands for, for one test.
 struct ScopedHome : ScopedVariable {
-    explicit ScopedHome(const std::string& home) : ScopedVariable("HOME", home) {}
+    explicit ScopedHome(const std::string& home) : ScopedVariable(kHomeVariable, home) {}
 };
 
 // libtiff message handlers that stand for a host library's own, installed

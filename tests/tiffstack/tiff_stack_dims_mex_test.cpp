@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,50 +45,72 @@ TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
     EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{2, 3, 9}));
 }
 
+// A name beyond ASCII, as the host holds it (one UTF-16 unit per character),
+// reaches the system as UTF-8 text (on Windows converted to the wide API).
+TEST(TiffStackDimsGateway, NamesBeyondAsciiOpen) {
+    const TempDir dir;
+    const std::string utf8Name = "st\xC3\xA4" "ck \xCE\xBC\xE6\xA0\x88.tif";
+    const std::u16string name = u"st\u00e4ck \u03bc\u6808.tif";
+    std::filesystem::copy_file(dir.stack("plain.tif", Stack{3, 7, 5}),
+                               std::filesystem::u8path(dir.path()) / std::filesystem::u8path(utf8Name));
+    const std::u16string path = std::u16string(dir.path().begin(), dir.path().end()) + u"/" + name;
+    Array text = Array::char_row(std::string(path.size(), 'x'));
+    std::copy(path.begin(), path.end(), text.data<mxChar>());
+    const auto result = cached_module("tiff_stack_dims").call(1, {text});
+    EXPECT_EQ(expect_success(result).at(0).values(), (std::vector<double>{5, 7, 3}));
+}
+
 TEST(TiffStackDimsGateway, InputErrors) {
     const TempDir home;
     const ScopedHome scoped(home.path());
     const std::string readable = home.stack("stack.tif", Stack{2});
     const std::string missing = home.file("missing.tif");
     const std::string marker = home.file("marker");
-    // A FIFO without a writer would block an open for ever; a file of text
-    // makes libtiff fail after the descriptor was handed over.
-    const std::string fifo = home.file("fifo.tif");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A file of text makes libtiff fail after the descriptor was handed over.
     const std::string notTiff = home.file("text.tif");
     std::ofstream(notTiff) << "not a TIFF file\n";
     const Array readableText = Array::char_row(readable);
     const char* count = "Function only accepts one input argument";
     const char* type = "The first argument must be a string";
     const char* id = "tiff:inputError";
-    expect_errors(
-        cached_module("tiff_stack_dims"),
-        {
-            {1, {}, id, count},
-            {1, {Array::scalar(1)}, id, type},
-            {1, {Array::cell(1, 1)}, id, type},
-            {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
-            {1, {readableText, Array::scalar(1)}, id, count},
-            {1, {readableText, readableText, readableText}, id, count},
-            {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row(missing)}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
-            {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
-            {1, {Array::char_row(fifo)}, id, "File \"" + fifo + "\" cannot be opened"},
-            {1, {Array::char_row(home.path())}, id, "File \"" + home.path() + "\" cannot be opened"},
-            {1, {Array::char_row("/dev/null")}, id, "File \"/dev/null\" cannot be opened"},
-            {1, {Array::char_row(notTiff)}, id, "File \"" + notTiff + "\" cannot be opened"},
-            {1,
-             {Array::char_row("~/${X?}")},
-             id,
-             "Path \"~/${X?}\" cannot be expanded: only plain variable references $NAME and ${NAME} are allowed"},
-            {1, {Array::char_row("")}, id, "File \"\" cannot be opened"},
-            {1,
-             {Array::char_row("~/$(touch " + marker + ")")},
-             id,
-             "Path \"~/$(touch " + marker + ")\" cannot be expanded: command and arithmetic forms $(...) are not "
-             "allowed"},
-        });
+    const auto cannotOpen = [&](const std::string& path) {
+        return ErrorCase{1, {Array::char_row(path)}, id, "File \"" + path + "\" cannot be opened"};
+    };
+    const auto cannotExpand = [&](const std::string& path, const std::string& reason) {
+        return ErrorCase{1, {Array::char_row(path)}, id, "Path \"" + path + "\" cannot be expanded: " + reason};
+    };
+    std::vector<ErrorCase> cases = {
+        {1, {}, id, count},
+        {1, {Array::scalar(1)}, id, type},
+        {1, {Array::cell(1, 1)}, id, type},
+        {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
+        {1, {readableText, Array::scalar(1)}, id, count},
+        {1, {readableText, readableText, readableText}, id, count},
+        {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
+        cannotOpen(missing),
+        {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
+        {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
+        cannotOpen(home.path()),  // a folder
+        cannotOpen(notTiff),
+        cannotOpen(""),
+    };
+#ifdef _WIN32
+    // The null device opens, and is refused before anything is read.
+    cases.push_back(cannotOpen("NUL"));
+    cases.push_back(cannotExpand("~/%VOLKIT_TEST_UNSET%.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"));
+    // "$" means nothing in a Windows path.
+    cases.push_back({1, {Array::char_row("~/$(touch marker)")}, id,
+                     "File \"" + home.file("$(touch marker)") + "\" cannot be opened"});
+#else
+    // A FIFO without a writer would block an open for ever.
+    const std::string fifo = home.file("fifo.tif");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back(cannotOpen(fifo));
+    cases.push_back(cannotOpen("/dev/null"));
+    cases.push_back(cannotExpand("~/${X?}", "only plain variable references $NAME and ${NAME} are allowed"));
+    cases.push_back(cannotExpand("~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"));
+#endif
+    expect_errors(cached_module("tiff_stack_dims"), cases);
     // A handle left open by any failed call would still be open here.
     EXPECT_EQ(handlesOn(readable), 0);
     EXPECT_EQ(handlesOn(notTiff), 0);
