@@ -34,8 +34,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const size_t bytes = gw.output_bytes(static_cast<size_t>(m), static_cast<size_t>(n), sizeof(double));
         plhs[0] = create_output(m, n);
         plhs[1] = create_output(m, n);
-        volkit::advise_huge_output(mxGetPr(plhs[0]), bytes);
-        volkit::advise_huge_output(mxGetPr(plhs[1]), bytes);
+        volkit::fault_in_huge_output(mxGetPr(plhs[0]), bytes);
+        volkit::fault_in_huge_output(mxGetPr(plhs[1]), bytes);
         calcDiffMatrix(mxGetPr(plhs[0]), mxGetPr(plhs[1]), mxGetPr(prhs[0]), mxGetPr(prhs[1]), m, n);
     });
 }

@@ -22,4 +22,11 @@ void advise_huge_pages(void* data, size_t bytes) noexcept {
 #endif
 }
 
+void fault_in_for_writing(void* data, size_t bytes) noexcept {
+    if (data == nullptr) return;
+    // Volatile: the stores must happen here, ahead of the kernel.
+    auto* const bytes_of = static_cast<volatile unsigned char*>(data);
+    for (size_t offset = 0; offset < bytes; offset += kSmallPage) bytes_of[offset] = 0;
+}
+
 }  // namespace volkit

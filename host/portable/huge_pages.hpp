@@ -19,4 +19,13 @@ constexpr size_t round_up_to_huge_pages(size_t bytes) { return (bytes + kHugePag
 // huge pages. Advice only: values are unaffected and a failure is ignored.
 void advise_huge_pages(void* data, size_t bytes) noexcept;
 
+// The smallest page size of the supported systems.
+constexpr size_t kSmallPage = 4096;
+
+// Writes a zero byte into every kSmallPage-th byte of [data, data + bytes),
+// so that every page of a fresh block is faulted in now, in one tight loop,
+// rather than one fault at a time as a kernel's streaming stores reach
+// them. Only for memory whose values do not matter yet.
+void fault_in_for_writing(void* data, size_t bytes) noexcept;
+
 }  // namespace volkit

@@ -27,21 +27,25 @@ constexpr volkit::NanFillType type_of() {
 template <class T>
 void check_threads_and_sizes() {
     // Below and above the size where the copy switches to streaming stores;
-    // the destination offset by one element exercises the unaligned start.
+    // the destination offset by one element exercises the unaligned start,
+    // and each vector width its own alignment.
     const Bits<T> fill = bits_of(static_cast<T>(-7.25));
     for (size_t count : {size_t{1}, size_t{3}, size_t{1000} + 3, (size_t{8} << 20) / sizeof(T) + 13}) {
         std::vector<T> data;
         std::vector<Bits<T>> expected;
         make_case<T>(count, count, fill, data, expected);
         const T fill_value = from_bits<T>(fill);
-        for (int threads : {1, 2, 7}) {
-            SCOPED_TRACE(testing::Message() << count << " elements, " << threads << " threads");
-            use_threads(threads);
-            std::vector<T> out(count + 1);
-            fillNaN(data.data(), out.data() + 1, count, &fill_value, type_of<T>());
-            std::vector<Bits<T>> got(count);
-            std::memcpy(got.data(), out.data() + 1, count * sizeof(T));
-            EXPECT_EQ(got, expected);
+        for (auto vectors : {volkit::NanFillVectors::Widest, volkit::NanFillVectors::Sse2}) {
+            for (int threads : {1, 2, 7}) {
+                SCOPED_TRACE(testing::Message() << count << " elements, " << threads << " threads, "
+                                                << (vectors == volkit::NanFillVectors::Sse2 ? "SSE2" : "widest"));
+                use_threads(threads);
+                std::vector<T> out(count + 1);
+                volkit::fill_nan_with(data.data(), out.data() + 1, count, &fill_value, type_of<T>(), vectors);
+                std::vector<Bits<T>> got(count);
+                std::memcpy(got.data(), out.data() + 1, count * sizeof(T));
+                EXPECT_EQ(got, expected);
+            }
         }
     }
     use_all_processors();
@@ -49,7 +53,7 @@ void check_threads_and_sizes() {
 
 }  // namespace
 
-TEST(FillNaNCore, ResultIsTheSameForOneTwoAndSevenThreads) {
+TEST(FillNaNCore, ResultIsTheSameForOneTwoAndSevenThreadsAndEachVectorWidth) {
     check_threads_and_sizes<double>();
     check_threads_and_sizes<float>();
 }
