@@ -8,7 +8,12 @@
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>
 #endif
-#ifdef VOLKIT_X86_DISPATCH
+// The AVX2 copy passes 256-bit vectors between helpers that GCC inlines into
+// the AVX2 function before it checks them; Clang checks every helper on its
+// own and refuses such calls from one compiled without AVX. Clang builds
+// therefore copy with SSE2, which gives the same bits.
+#if defined(VOLKIT_X86_DISPATCH) && !defined(__clang__)
+#define VOLKIT_NANFILL_AVX2 1
 #include <immintrin.h>
 #endif
 
@@ -69,13 +74,11 @@ struct Sse2<float> {
     static void stream(float* p, Vector v) { _mm_stream_ps(p, v); }
 };
 
-#ifdef VOLKIT_X86_DISPATCH
+#ifdef VOLKIT_NANFILL_AVX2
 // The line copy below passes AVX vectors between functions that are all
 // inlined into one AVX2 function, so no call crosses the vector ABI; GCC
 // still warns about the ABI at each such call.
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 // Half the instructions per cache line: enough to keep pace with memcpy
 // where two threads share the memory bus.
@@ -203,7 +206,7 @@ void fill_range_sse2(const Scalar* source, Scalar* destination, uint64_t begin, 
     fill_lines<Scalar, Sse2<Scalar>, Streaming>(source, destination, begin, end, fill);
 }
 
-#ifdef VOLKIT_X86_DISPATCH
+#ifdef VOLKIT_NANFILL_AVX2
 template <class Scalar, bool Streaming>
 VOLKIT_TARGET_AVX2 void fill_range_avx2(const Scalar* source, Scalar* destination, uint64_t begin, uint64_t end,
                                         const Scalar* fill) {
@@ -223,7 +226,7 @@ using RangeFill = void (*)(const Scalar*, Scalar*, uint64_t, uint64_t, const Sca
 template <class Scalar>
 RangeFill<Scalar> pick_range_fill(uint64_t count, NanFillVectors vectors) {
     const bool streaming = count * sizeof(Scalar) >= kStreamingBytes;
-#if defined(VOLKIT_X86_DISPATCH) && defined(VOLKIT_SSE2)
+#if defined(VOLKIT_NANFILL_AVX2) && defined(VOLKIT_SSE2)
     static const bool have_avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
