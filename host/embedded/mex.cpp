@@ -4,23 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "format_text.hpp"
 #include "host_state.hpp"
 
 using namespace volkit::detail;
 
 namespace {
-
-std::string format_text(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.pop_back();
-    return text;
-}
 
 // "char" of a string object gives its text as a char row; of a char array,
 // a copy.
@@ -39,7 +28,7 @@ void mexErrMsgTxt(const char* message) { throw Abort{"", message}; }
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string message = format_text(format, args);
+    std::string message = volkit::format_text(format, args);
     va_end(args);
     throw Abort{identifier, std::move(message)};
 }
@@ -47,7 +36,7 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
 int mexPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string text = format_text(format, args);
+    const std::string text = volkit::format_text(format, args);
     va_end(args);
     if (CallScope* scope = current_call()) {
         scope->printed += text;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "host_state.hpp"
 
@@ -26,6 +27,73 @@ size_t checked_product(const size_t* dims, size_t ndim, size_t element_size) {
         total *= dims[i];
     }
     return total;
+}
+
+// Text crosses the C API as UTF-8 and is held as UTF-16 code units, as char
+// arrays are; both directions together give back any valid UTF-8 text. A
+// byte that starts no valid sequence stands for itself (as Latin-1), so no
+// input is lost or rejected.
+std::u16string utf16_from_utf8(const char* text) {
+    std::u16string units;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s != 0) {
+        const unsigned lead = *s;
+        int continuation = 0;
+        uint32_t c = lead;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuation = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuation = 2;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuation = 3;
+            c = lead & 0x07;
+        }
+        int k = 1;  // the terminating zero is no continuation byte, so this stops there
+        for (; k <= continuation && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
+        const bool valid = k > continuation && !(continuation == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) &&
+                           !(continuation == 3 && (c < 0x10000 || c > 0x10FFFF));
+        if (!valid) {
+            units += static_cast<char16_t>(lead);
+            ++s;
+            continue;
+        }
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+        s += continuation + 1;
+    }
+    return units;
+}
+
+std::string utf8_from_utf16(const mxChar* units, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+        }
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
 }
 
 size_t element_size_of(mxClassID class_id) {
@@ -184,21 +252,7 @@ bool mxIsClass(const mxArray* array, const char* class_name) {
 
 char* mxArrayToString(const mxArray* array) {
     if (array->class_id != mxCHAR_CLASS) return nullptr;
-    std::string text;
-    const auto* chars = static_cast<const mxChar*>(array->real);
-    for (size_t i = 0; i < array->numel; ++i) {
-        const unsigned c = chars[i];
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    const std::string text = utf8_from_utf16(static_cast<const mxChar*>(array->real), array->numel);
     auto* result = static_cast<char*>(mxMalloc(text.size() + 1));
     std::memcpy(result, text.c_str(), text.size() + 1);
     return result;
@@ -216,10 +270,9 @@ mxArray* mxCreateDoubleScalar(double value) {
 }
 
 mxArray* mxCreateString(const char* text) {
-    const size_t length = std::strlen(text);
-    mxArray* array = create_matrix(mxCHAR_CLASS, length == 0 ? 0 : 1, length, mxREAL);
-    auto* chars = static_cast<mxChar*>(array->real);
-    for (size_t i = 0; i < length; ++i) chars[i] = static_cast<unsigned char>(text[i]);
+    const std::u16string units = utf16_from_utf8(text);
+    mxArray* array = create_matrix(mxCHAR_CLASS, units.empty() ? 0 : 1, units.size(), mxREAL);
+    std::copy(units.begin(), units.end(), static_cast<mxChar*>(array->real));
     return array;
 }
 

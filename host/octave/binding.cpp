@@ -28,6 +28,7 @@
 #include <octave/oct-map.h>
 #include <octave/parse.h>
 
+#include "format_text.hpp"
 #include "octave_binding.hpp"
 
 // Octave's mxtypes.h, which its headers include, numbers classes and
@@ -299,18 +300,6 @@ mxArray_tag* create_matrix(mxClassID class_id, size_t m, size_t n, mxComplexity 
 
 size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
 
-std::string format_text(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.pop_back();
-    return text;
-}
-
 void* allocate_block(size_t bytes, bool zero) {
     void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) throw std::bad_alloc();
@@ -506,7 +495,7 @@ void mexErrMsgTxt(const char* message) { throw Abort{"", message != nullptr ? me
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string message = format_text(format, args);
+    std::string message = volkit::format_text(format, args);
     va_end(args);
     throw Abort{identifier != nullptr ? identifier : "", std::move(message)};
 }
@@ -514,7 +503,7 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
 int mexPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string text = format_text(format, args);
+    const std::string text = volkit::format_text(format, args);
     va_end(args);
     octave_stdout << text;
     return static_cast<int>(text.size());

@@ -79,6 +79,23 @@ TEST(EmbeddedHostArrays, TextConversions) {
     EXPECT_STREQ(text, "~/stack.tif");
     mxFree(text);
     EXPECT_EQ(mxArrayToString(Array::scalar(1).get()), nullptr);
+
+    // UTF-8 in, UTF-16 characters held, the same UTF-8 out; a stray byte
+    // stands for its Latin-1 character.
+    struct Case {
+        const char* in;
+        size_t characters;
+        const char* out;
+    };
+    for (const Case& c : {Case{"caf\xC3\xA9", 4, "caf\xC3\xA9"}, Case{"\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+                          Case{"\xF0\x9F\x98\x80", 2, "\xF0\x9F\x98\x80"}, Case{"a\xFF", 2, "a\xC3\xBF"},
+                          Case{"\xE2\x82", 2, "\xC3\xA2\xC2\x82"}, Case{"\xED\xA0\x80", 3, "\xC3\xAD\xC2\xA0\xC2\x80"}}) {
+        const Array row = Array::char_row(c.in);
+        EXPECT_EQ(mxGetN(row.get()), c.characters) << c.in;
+        char* back = mxArrayToString(row.get());
+        EXPECT_STREQ(back, c.out);
+        mxFree(back);
+    }
 }
 
 TEST(EmbeddedHostCalls, ErrorsCarryIdentifierAndMessageAndFreeTheCallsMemory) {
