@@ -12,6 +12,14 @@ class Line:
         self.function, self.size, self.what, self.toolkit, self.peers = function, size, what, toolkit, peers
 
 
+def cpu_has(flag):
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            return any(line.startswith("flags") and flag in line.split() for line in cpuinfo)
+    except OSError:
+        return False
+
+
 def table_lines():
     L = []
     gb, np_g = "gaussian", "py_gaussian"
@@ -26,8 +34,12 @@ def table_lines():
     L.append(Line("gauss3_eval_approx", "10^7", "core, warm output", (gb, "BM_Approx_kernel"),
                   [("gauss3_eval core", (gb, "BM_Exact_kernel")), numpy64, numpy32,
                    ("streaming read+write of the same bytes, 1 thread", (gb, "BM_stream_bandwidth"))]))
+    # The divider's floor for any kernel dividing twice per sample; the
+    # benchmark measures it with AVX-512 divisions, so only where they exist.
+    divisions = ([("two exact divisions per sample alone (AVX-512)", (gb, "BM_two_divisions_cached"))]
+                 if cpu_has("avx512f") else [])
     L.append(Line("gauss3_eval_approx", "16,384", "core, cached", (gb, "BM_Approx_kernel_cached"),
-                  [("gauss3_eval core, cached", (gb, "BM_Exact_kernel_cached"))]))
+                  [("gauss3_eval core, cached", (gb, "BM_Exact_kernel_cached")), *divisions]))
     for path, isa in enumerate(("SSE2", "AVX2", "AVX-512")):
         L.append(Line("gauss3_eval_approx", "10^7", f"core, {isa} path forced", (gb, f"BM_Approx_kernel_path/{path}"),
                       [("gauss3_eval core", (gb, "BM_Exact_kernel"))]))
