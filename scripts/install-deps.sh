@@ -14,8 +14,11 @@ set -euo pipefail
 # default LLVM version), for the ThreadSanitizer build.
 # clang and libclang-rt-14-dev: the fuzzers (libFuzzer and the sanitizer runtimes).
 # libmpfr-dev: the reference that the exp and erf/log tests compare against.
+# octave-statistics (0.6 MB, nothing else with it): an Octave package of the
+# system's own, so that the Octave tests always run beside one, as on many
+# users' machines.
 packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev
-          clang libclang-rt-14-dev libmpfr-dev)
+          octave-statistics clang libclang-rt-14-dev libmpfr-dev)
 cross=0
 for option in "$@"; do
   case "$option" in
