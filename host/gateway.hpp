@@ -17,6 +17,9 @@
 // Inside the body, failures are thrown (volkit::GatewayError, std::bad_alloc, or any
 // std::exception from a core). run() catches them, lets the body's objects
 // be destroyed, and only then raises the host error, which does not return.
+// What the host itself unwinds a call with passes through untouched: its own
+// error raising (no std::exception) and, wrapped in volkit::HostUnwind where
+// a host call hands it on, GNU Octave's exit and interrupt.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host_unwind.hpp"
 #include "huge_pages.hpp"
 #include "mex.h"
 #include "mex_export.h"
@@ -197,6 +201,8 @@ void run_gateway(const char* function, Body&& body) {
         const Gateway gateway(function);
         body(gateway);
         return;
+    } catch (const HostUnwind& host) {
+        std::rethrow_exception(host.exception);
     } catch (const GatewayError& error) {
         std::snprintf(identifier, sizeof identifier, "%s", error.identifier().c_str());
         std::snprintf(message, sizeof message, "%s", error.what());

@@ -29,6 +29,7 @@
 #include <octave/parse.h>
 
 #include "format_text.hpp"
+#include "host_unwind.hpp"
 #include "octave_binding.hpp"
 
 // Octave's mxtypes.h, which its headers include, numbers classes and
@@ -510,7 +511,8 @@ int mexPrintf(const char* format, ...) {
 }
 
 // Calls an Octave function; a nonzero status when it fails or returns fewer
-// values than asked for. Its results belong to the call, like created arrays.
+// values than asked for. Octave's exit and interrupt go on through the
+// gateway, as a HostUnwind. Its results belong to the call, like created arrays.
 int mexCallMATLABWithObject(int nlhs, mxArray_tag* plhs[], int nrhs, mxArray_tag* prhs[], const char* name) {
     octave_value_list arguments;
     for (int i = 0; i < nrhs; ++i) arguments(i) = prhs[i]->to_value();
@@ -520,6 +522,10 @@ int mexCallMATLABWithObject(int nlhs, mxArray_tag* plhs[], int nrhs, mxArray_tag
     } catch (const octave::execution_exception&) {
         octave::interpreter::the_interpreter()->recover_from_exception();
         return 1;
+    } catch (const octave::exit_exception&) {
+        throw volkit::HostUnwind{std::current_exception()};
+    } catch (const octave::interrupt_exception&) {
+        throw volkit::HostUnwind{std::current_exception()};
     }
     for (int i = 0; i < nlhs; ++i) {
         if (i >= results.length() || !results(i).is_defined()) return 1;
