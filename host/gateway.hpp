@@ -36,6 +36,11 @@
 #include "mex.h"
 #include "mex_export.h"
 
+// GNU Octave's own mex.h (the .mex build) defines HAVE_OCTAVE.
+#if defined(HAVE_OCTAVE)
+#include <octave/quit.h>
+#endif
+
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.
 //
@@ -73,6 +78,29 @@ public:
 private:
     std::string identifier_;
 };
+
+// Calls a host function on an object (its class's method, such as a string
+// object's "char"); nonzero when the function fails. GNU Octave's MEX
+// interface has no mexCallMATLABWithObject: its mexCallMATLAB dispatches on
+// objects as well, and traps the function's errors when asked to, so that
+// every Octave build fails as the .oct binding does, with a status. Octave's
+// exit and interrupt pass on as a HostUnwind.
+inline int call_host_method(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+#if defined(HAVE_OCTAVE)
+    try {
+        mxArray* error = mexCallMATLABWithTrap(nlhs, plhs, nrhs, prhs, name);
+        if (error == nullptr) return 0;
+        mxDestroyArray(error);
+        return 1;
+    } catch (const octave::exit_exception&) {
+        throw HostUnwind{std::current_exception()};
+    } catch (const octave::interrupt_exception&) {
+        throw HostUnwind{std::current_exception()};
+    }
+#else
+    return mexCallMATLABWithObject(nlhs, plhs, nrhs, prhs, name);
+#endif
+}
 
 // Argument checks that name the function in their identifiers
 // ("function:mnemonic") and the argument in their messages.

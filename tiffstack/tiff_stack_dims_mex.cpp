@@ -38,18 +38,18 @@ std::string takeText(const OwnedText& converted) {
 // array as it is.
 std::string pathText(const mxArray* input) {
     OwnedText converted;
-#ifndef HAVE_OCTAVE  // Octave has no string class
+    // Every host takes a string object through its class's "char", so that
+    // a user class named string in Octave reads alike from the .oct and the .mex.
     if (mxIsClass(input, "string")) {
         OwnedArray copy{mxDuplicateArray(input)};
         OwnedArray chars;
         mxArray* arguments[1] = {copy.array};
-        if (copy.array != nullptr && mexCallMATLABWithObject(1, &chars.array, 1, arguments, "char") == 0 &&
+        if (copy.array != nullptr && volkit::call_host_method(1, &chars.array, 1, arguments, "char") == 0 &&
             chars.array != nullptr && mxIsChar(chars.array)) {
             converted.text = mxArrayToString(chars.array);
         }
         return takeText(converted);
     }
-#endif
     if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
     converted.text = mxArrayToString(input);
     return takeText(converted);

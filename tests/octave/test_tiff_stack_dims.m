@@ -1,5 +1,6 @@
 function tests = test_tiff_stack_dims
-tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors, @hostile_paths};
+tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors, @hostile_paths, ...
+         @string_objects, @host_exit_and_interrupt_in_char};
 end
 
 % Fixtures are written with imwrite into a fresh folder, removed afterwards.
@@ -71,6 +72,45 @@ expect_error(@() tiff_stack_dims({readable}), 'tiff:inputError', 'The first argu
 expect_error(@() tiff_stack_dims(readable, 1), 'tiff:inputError', count);
 expect_error(@() tiff_stack_dims(missing, 1), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
 expect_error(@() tiff_stack_dims(missing), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
+end
+
+% A user class named string: read through its char method by the .oct and
+% the .mex alike (Octave has no string class of its own).
+function string_objects
+if ~exist('OCTAVE_VERSION', 'builtin')
+  return;  % MATLAB's own string class is tested there
+end
+[folder, cleanup] = fixture_folder();
+path = write_stack(folder, 'stack.tif', 3, 2, 5);
+write_string_class(folder);
+expect_calls_in_child({
+  sprintf('addpath(''%s''); assert(isequal(tiff_stack_dims(string(''%s'')), [2 5 3]))', folder, path), 'returns'
+  sprintf('s = tiff_stack_dims(string(''%s''))', fullfile(folder, 'missing.tif')), 'tiff:inputError'
+  's = tiff_stack_dims(string(''error''))', 'tiff:inputError'
+  's = tiff_stack_dims(string(42))', 'tiff:inputError'
+});
+end
+
+% Octave's exit and Ctrl-C met in a string's char method end the call as
+% they would anywhere else: no error that a try block could catch, and Octave
+% does not go on.
+function host_exit_and_interrupt_in_char
+if ~exist('OCTAVE_VERSION', 'builtin')
+  return;
+end
+[folder, cleanup] = fixture_folder();
+write_string_class(folder);
+for request = {'exit', 'interrupt'}
+  [status, output] = run_in_child(sprintf(['addpath(''%s'');\n' ...
+                                           'try\n  tiff_stack_dims(string(''%s''));\ncatch err\n' ...
+                                           '  fprintf(''caught [%%s] %%s\\n'', err.identifier, err.message);\nend\n' ...
+                                           'fprintf(''went on\\n'');'], folder, request{1}));
+  assert(isempty(strfind(output, 'caught')) && isempty(strfind(output, 'went on')), ...
+         '%s in char: %s', request{1}, output);
+  if strcmp(request{1}, 'exit')
+    assert(status == 3, 'exit(3) in char ended Octave with status %d: %s', status, output);
+  end
+end
 end
 
 % Paths that once crashed, hung or changed the host, and paths that word
