@@ -112,8 +112,13 @@ size_t element_size_of(mxClassID class_id) {
 
 struct mxArray_tag {
     octave_value value;  // the array itself, unless its elements are held below
-    Elements elements;   // the elements of a real numeric or logical array
-    void* data = nullptr;
+    // The elements of a real full numeric or logical array. An input's are
+    // taken from its value only when the gateway first asks for them: its
+    // class, shape and kind are read from the value itself, so that checking
+    // a range or a diagonal matrix does not expand it in full.
+    mutable Elements elements;
+    mutable void* data = nullptr;
+    mutable bool unread = false;  // an input whose elements are still in value
     mxClassID class_id = mxUNKNOWN_CLASS;
     std::string class_name;
     std::vector<size_t> dims;   // at least two, no trailing singletons past two
@@ -121,6 +126,10 @@ struct mxArray_tag {
     size_t numel = 0;
     bool complex = false;
     bool sparse = false;
+    // As Octave's MEX interface answers them, from the value: an object is
+    // neither numeric nor logical, whatever its class is named.
+    bool numeric = false;
+    bool logical = false;
 
     void set_dims(const dim_vector& dv) {
         dims.clear();
@@ -221,22 +230,34 @@ void* data_of(Elements& elements, bool writable) {
         elements);
 }
 
-// An input, read in place.
+// An input, read in place once its elements are asked for.
 mxArray_tag* wrap(const octave_value& value) {
     auto array = std::make_unique<mxArray_tag>();
+    array->value = value;
     array->class_id = class_id_of(value);
     array->class_name = value.class_name();
     array->complex = value.iscomplex();
     array->sparse = value.issparse();
+    array->numeric = value.isnumeric();
+    array->logical = value.islogical();
     array->set_dims(value.dims());
-    const bool full_real = !array->complex && !array->sparse;
-    if (!full_real || !with_array_type(array->class_id, [&](auto tag) {
-            array->elements = array_of<typename decltype(tag)::type>(value);
-        })) {
-        array->value = value;
-    }
-    array->data = data_of(array->elements, false);
+    array->unread = !array->complex && !array->sparse && with_array_type(array->class_id, [](auto) {});
     return adopt(std::move(array));
+}
+
+// The address of an array's elements. An input's elements are converted on
+// first use (an object that merely bears a numeric class's name cannot be,
+// which is raised as Octave's error); a writable copy owns its elements.
+void* elements_of(const mxArray_tag* array, bool writable) {
+    if (array->unread) {
+        with_array_type(array->class_id, [&](auto tag) {
+            array->elements = array_of<typename decltype(tag)::type>(array->value);
+        });
+        array->unread = false;
+        array->data = data_of(array->elements, false);
+    }
+    if (writable) array->data = data_of(array->elements, true);
+    return array->data;
 }
 
 dim_vector dims_of(size_t ndim, const size_t* dims) {
@@ -275,6 +296,8 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, mxCompl
         array->elements = Typed(dv);
     });
     if (numeric) {
+        array->numeric = class_id != mxLOGICAL_CLASS;
+        array->logical = class_id == mxLOGICAL_CLASS;
         array->data = data_of(array->elements, true);
     } else if (class_id == mxCELL_CLASS) {
         array->value = Cell(dv);
@@ -358,8 +381,8 @@ using namespace volkit::octave_host;
 
 extern "C" {
 
-double* mxGetPr(const mxArray_tag* array) { return static_cast<double*>(array->data); }
-void* mxGetData(const mxArray_tag* array) { return array->data; }
+double* mxGetPr(const mxArray_tag* array) { return static_cast<double*>(elements_of(array, false)); }
+void* mxGetData(const mxArray_tag* array) { return elements_of(array, false); }
 
 size_t mxGetM(const mxArray_tag* array) { return array->dims[0]; }
 size_t mxGetN(const mxArray_tag* array) {
@@ -372,11 +395,9 @@ size_t mxGetElementSize(const mxArray_tag* array) { return element_size_of(array
 mxClassID mxGetClassID(const mxArray_tag* array) { return array->class_id; }
 const char* mxGetClassName(const mxArray_tag* array) { return array->class_name.c_str(); }
 
-bool mxIsLogical(const mxArray_tag* array) { return array->class_id == mxLOGICAL_CLASS; }
+bool mxIsLogical(const mxArray_tag* array) { return array->logical; }
 bool mxIsChar(const mxArray_tag* array) { return array->class_id == mxCHAR_CLASS; }
-bool mxIsNumeric(const mxArray_tag* array) {
-    return array->class_id >= mxDOUBLE_CLASS && array->class_id <= mxUINT64_CLASS;
-}
+bool mxIsNumeric(const mxArray_tag* array) { return array->numeric; }
 bool mxIsComplex(const mxArray_tag* array) { return array->complex; }
 bool mxIsSparse(const mxArray_tag* array) { return array->sparse; }
 bool mxIsEmpty(const mxArray_tag* array) { return array->numel == 0; }
@@ -433,7 +454,7 @@ mxArray_tag* mxCreateString(const char* text) {
 // A copy the gateway may write: shared elements are copied on first access.
 mxArray_tag* mxDuplicateArray(const mxArray_tag* array) {
     auto copy = std::make_unique<mxArray_tag>(*array);
-    copy->data = data_of(copy->elements, true);
+    elements_of(copy.get(), true);
     return adopt(std::move(copy));
 }
 
