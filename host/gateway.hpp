@@ -218,6 +218,21 @@ inline void fault_in_huge_output(void* data, size_t bytes) {
     if (bytes >= kAdvisedOutputBytes) volkit::fault_in_for_writing(data, bytes);
 }
 
+// Whether a host call failed for want of memory. GNU Octave's MEX interface
+// raises an array or block it cannot allocate as an error of its own,
+// "<function>: failed to allocate N bytes of memory" (or a size too large for
+// its index type), where the other hosts throw std::bad_alloc.
+inline bool host_out_of_memory(const std::exception& error) {
+#if defined(HAVE_OCTAVE)
+    if (dynamic_cast<const octave::execution_exception*>(&error) == nullptr) return false;
+    return std::strstr(error.what(), "failed to allocate") != nullptr ||
+           std::strstr(error.what(), "too large for Octave's index type") != nullptr;
+#else
+    (void)error;
+    return false;
+#endif
+}
+
 // Runs a gateway body and raises what it threw as the host's error, after the
 // body's objects have been destroyed. The text is kept in fixed buffers on
 // this frame, so raising (which does not return) leaks nothing.
@@ -234,12 +249,10 @@ void run_gateway(const char* function, Body&& body) {
     } catch (const GatewayError& error) {
         std::snprintf(identifier, sizeof identifier, "%s", error.identifier().c_str());
         std::snprintf(message, sizeof message, "%s", error.what());
-    } catch (const std::bad_alloc&) {
-        std::snprintf(identifier, sizeof identifier, "%s:outOfMemory", function);
-        std::snprintf(message, sizeof message, "Out of memory.");
     } catch (const std::exception& error) {
-        std::snprintf(identifier, sizeof identifier, "%s:error", function);
-        std::snprintf(message, sizeof message, "%s", error.what());
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr || host_out_of_memory(error);
+        std::snprintf(identifier, sizeof identifier, "%s:%s", function, memory ? "outOfMemory" : "error");
+        std::snprintf(message, sizeof message, "%s", memory ? "Out of memory." : error.what());
     }
     if (identifier[0] == '\0') mexErrMsgTxt(message);
     mexErrMsgIdAndTxt(identifier, "%s", message);

@@ -2,7 +2,8 @@ function tests = test_hostile_calls
 % Calls that once crashed a host or read memory an input does not own, and
 % other wrong classes and shapes, each group in a child process.
 tests = {@rows_without_elements, @gaussian_classes_and_shapes, @other_modules_classes_and_shapes, ...
-         @huge_ranges_and_diagonals_are_checked_unexpanded, @object_named_double};
+         @huge_ranges_and_diagonals_are_checked_unexpanded, @object_named_double, ...
+         @outputs_beyond_memory};
 end
 
 function rows_without_elements
@@ -88,6 +89,15 @@ expect_calls_in_child({
   sprintf('addpath(''%s''); Y = fill_nan([NaN 1], double())', folder), 'fill_nan:badFill'
   'Y = fill_nan(double(), 1)', 'fill_nan:error'
   'd = normality_check(double(), 0, 1, 0.05, 0)', 'normality_check:error'
+});
+end
+
+% An output that no memory can hold (28.8 GB, and 80 GB twice) is the
+% function's outOfMemory error, whichever host fails to allocate it.
+function outputs_beyond_memory
+expect_calls_in_child({
+  'K = pair_blocks3(zeros(0, 20000), 0, 0, 0)', 'pair_blocks3:outOfMemory'
+  '[dx, dy] = pairwise_offsets(ones(1e5, 2), ones(1e5, 2))', 'pairwise_offsets:outOfMemory'
 });
 end
 
