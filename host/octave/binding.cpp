@@ -9,6 +9,11 @@
 // This file cannot include mex.h (Octave's headers declare mxClassID and an
 // mxArray class of their own); the definitions below follow its signatures,
 // with mxArray spelled mxArray_tag as mex.h defines it.
+//
+// Only the 64-bit size generation (_730) is answered: Octave's own MEX
+// interface has that one alone (its mwSize is its index type), so the .oct
+// build of every module uses it, as the .mex build does, and reports sizes
+// beyond 2^31 as they are.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -122,7 +127,6 @@ struct mxArray_tag {
     mxClassID class_id = mxUNKNOWN_CLASS;
     std::string class_name;
     std::vector<size_t> dims;   // at least two, no trailing singletons past two
-    std::vector<int> dims_int;  // the same, for the 32-bit generation
     size_t numel = 0;
     bool complex = false;
     bool sparse = false;
@@ -133,12 +137,10 @@ struct mxArray_tag {
 
     void set_dims(const dim_vector& dv) {
         dims.clear();
-        dims_int.clear();
         numel = 1;
         for (int i = 0; i < dv.ndims(); ++i) {
             const auto d = static_cast<size_t>(dv(i));
             dims.push_back(d);
-            dims_int.push_back(d > size_t{INT32_MAX} ? -1 : static_cast<int>(d));
             numel *= d;
         }
     }
@@ -310,19 +312,10 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, mxCompl
     return adopt(std::move(array));
 }
 
-template <class Int>
-mxArray_tag* create_from(mxClassID class_id, Int ndim, const Int* dims, mxComplexity complexity) {
-    std::vector<size_t> sizes;
-    for (Int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<size_t>(dims[i]));
-    return create(class_id, sizes.size(), sizes.data(), complexity);
-}
-
 mxArray_tag* create_matrix(mxClassID class_id, size_t m, size_t n, mxComplexity complexity) {
     const size_t dims[2] = {m, n};
     return create(class_id, 2, dims, complexity);
 }
-
-size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
 
 void* allocate_block(size_t bytes, bool zero) {
     void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
@@ -431,8 +424,6 @@ char* mxArrayToString(const mxArray_tag* array) {
     return text;
 }
 
-int mxGetNumberOfDimensions_700(const mxArray_tag* array) { return static_cast<int>(array->dims.size()); }
-const int* mxGetDimensions_700(const mxArray_tag* array) { return array->dims_int.data(); }
 size_t mxGetNumberOfDimensions_730(const mxArray_tag* array) { return array->dims.size(); }
 const size_t* mxGetDimensions_730(const mxArray_tag* array) { return array->dims.data(); }
 
@@ -463,23 +454,6 @@ void mxDestroyArray(mxArray_tag* array) {
     auto& arrays = active_call->arrays;
     arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [array](const auto& owned) { return owned.get() == array; }),
                  arrays.end());
-}
-
-mxArray_tag* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity) {
-    return create_matrix(mxDOUBLE_CLASS, to_size(m), to_size(n), complexity);
-}
-mxArray_tag* mxCreateNumericMatrix_700(int m, int n, mxClassID class_id, mxComplexity complexity) {
-    return create_matrix(class_id, to_size(m), to_size(n), complexity);
-}
-mxArray_tag* mxCreateUninitNumericArray_700(size_t ndim, int* dims, mxClassID class_id, mxComplexity complexity) {
-    return create_from(class_id, static_cast<int>(ndim), dims, complexity);
-}
-mxArray_tag* mxCreateLogicalArray_700(int ndim, const int* dims) {
-    return create_from(mxLOGICAL_CLASS, ndim, dims, mxREAL);
-}
-// The oldest generation, for modules built with MX_COMPAT_UNSUFFIXED.
-mxArray_tag* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity) {
-    return mxCreateDoubleMatrix_700(m, n, complexity);
 }
 
 mxArray_tag* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity) {
