@@ -221,10 +221,11 @@ inline void fault_in_huge_output(void* data, size_t bytes) {
 // Whether a host call failed for want of memory. GNU Octave's MEX interface
 // raises an array or block it cannot allocate as an error of its own,
 // "<function>: failed to allocate N bytes of memory" (or a size too large for
-// its index type), where the other hosts throw std::bad_alloc.
+// its index type), where the other hosts throw std::bad_alloc. It is told by
+// its text alone: naming Octave's error type would tie the module to
+// liboctinterp's type information, which a .mex is not linked against.
 inline bool host_out_of_memory(const std::exception& error) {
 #if defined(HAVE_OCTAVE)
-    if (dynamic_cast<const octave::execution_exception*>(&error) == nullptr) return false;
     return std::strstr(error.what(), "failed to allocate") != nullptr ||
            std::strstr(error.what(), "too large for Octave's index type") != nullptr;
 #else
