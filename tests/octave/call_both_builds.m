@@ -23,15 +23,9 @@ end
 
 % The outputs of a call, or the identifier of the error it raised.
 function [outputs, identifier] = outcome(call, nout)
-outputs = cell(1, nout);
+[outputs, err] = call_outcome(call, nout);
 identifier = [];
-try
-  if nout == 0
-    call();
-  else
-    [outputs{:}] = call();
-  end
-catch err
+if ~isempty(err)
   identifier = err.identifier;
 end
 end
