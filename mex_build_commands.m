@@ -39,13 +39,15 @@ function commands = mex_build_commands(root, outdir, host, compiler)
 family = compiler_family(compiler);
 table = read_module_table(fullfile(root, 'modules.txt'));
 commands = struct('name', {}, 'tool', {}, 'args', {}, 'env', {}, 'help', {}, 'libtiff', {});
+% Every module carries the sources of the foundation beneath the cores.
+listing = dir(fullfile(root, 'foundation', '*.cpp'));
+foundation = cellfun(@(s) fullfile(root, 'foundation', s), sort({listing.name}), 'UniformOutput', false);
 for k = 1:numel(table)
   module = table(k);
   srcdir = fullfile(root, module.folder);
   sources = cellfun(@(s) fullfile(srcdir, s), module.sources, 'UniformOutput', false);
-  % The one host source a core or gateway may call (huge-page advice).
-  sources{end + 1} = fullfile(root, 'host', 'portable', 'huge_pages.cpp');
-  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
+  sources = [sources, foundation];
+  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'foundation')], ['-I' srcdir]};
   libraries = {};
   if module.libtiff
     libraries = {'-ltiff'};

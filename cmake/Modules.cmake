@@ -125,7 +125,7 @@ function(add_toolkit_subsystem core)
   add_library(${core} STATIC ${sources})
   target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder}>)
-  target_link_libraries(${core} PUBLIC host_portable)
+  target_link_libraries(${core} PUBLIC volkit_foundation)
   # Installed as volkit::<folder>, with the core's headers (not the gateways').
   set_target_properties(${core} PROPERTIES EXPORT_NAME ${folder})
   install(TARGETS ${core} EXPORT volkitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -12,9 +12,9 @@ endif()
 set(TOOLKIT_HAVE_OCTAVE ON)
 
 file(GLOB_RECURSE octave_module_inputs CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/foundation/*
   ${PROJECT_SOURCE_DIR}/host/*.hpp
-  ${PROJECT_SOURCE_DIR}/host/portable/*.h
-  ${PROJECT_SOURCE_DIR}/host/portable/*.cpp
+  ${PROJECT_SOURCE_DIR}/host/*.h
   ${PROJECT_SOURCE_DIR}/thinning/*
   ${PROJECT_SOURCE_DIR}/normality/*
   ${PROJECT_SOURCE_DIR}/tiffstack/*
@@ -65,7 +65,7 @@ get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
 add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
-target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host/portable)
+target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host)
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
 target_link_libraries(octave_binding PUBLIC octinterp octave)
 set_target_properties(octave_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "bit_cast.hpp"
 #include "exact_exp_tables.hpp"
 #include "quiet_nan.hpp"
 
@@ -12,18 +13,6 @@ namespace volkit {
 namespace {
 
 namespace tables = exact_exp_tables;
-
-inline uint64_t bits_of(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-inline double from_bits(uint64_t b) {
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
 
 // --- Fast path -------------------------------------------------------------
 //
@@ -93,7 +82,7 @@ VOLKIT_ALWAYS_INLINE double exp_fast(double x, uint64_t& unsettled) {
     const uint64_t n = bits_of(shifted) - bits_of(kShifter);  // two's complement
     const uint64_t j = n & ((1u << tables::kTableBits) - 1);
     // (n - j) / 128 = m, moved into the exponent field of a double.
-    const double scale = from_bits(((n - j) << (52 - tables::kTableBits)) + (uint64_t{1023} << 52));
+    const double scale = from_bits<double>(((n - j) << (52 - tables::kTableBits)) + (uint64_t{1023} << 52));
 
     const double t = x - nd * tables::kStep1;
     const DoubleDouble rr = two_sum(t, -(nd * tables::kStep2));
@@ -248,8 +237,8 @@ Fixed magnitude_of(double x, int words) {
 
 // 2^e as a double, for -1074 <= e <= 1023.
 double power_of_two(int e) {
-    if (e >= -1022) return from_bits(static_cast<uint64_t>(e + 1023) << 52);
-    return from_bits(uint64_t{1} << (e + 1074));
+    if (e >= -1022) return from_bits<double>(static_cast<uint64_t>(e + 1023) << 52);
+    return from_bits<double>(uint64_t{1} << (e + 1074));
 }
 
 // True when the fraction bits below the top one, from bit `low` up, are all
@@ -332,7 +321,7 @@ bool exp_fixed(double x, int words, double& result) {
 
 double exp_accurate(double x) {
     if (x != x) return quiet_nan();
-    if (x > 709.79) return from_bits(0x7FF0000000000000ull);  // > ln(2^1024), +inf too
+    if (x > 709.79) return from_bits<double>(0x7FF0000000000000ull);  // > ln(2^1024), +inf too
     if (x < -745.2) return 0;                                   // < ln(2^-1075), -inf too
     // e^x lies strictly between 1 - 2^-60 and 1 + 2^-59: 1 is the nearest.
     if (x > -0x1p-60 && x < 0x1p-60) return 1;

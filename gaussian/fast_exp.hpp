@@ -23,7 +23,7 @@ constexpr float kFastExpC2 = 0.3371894359588623046875f;    // 0x3EACA418
 constexpr float kFastExpC1 = 0.65763628482818603515625f;   // 0x3F285ADA
 constexpr float kFastExpC0 = 1.001724720001220703125f;     // 0x3F803884
 
-// W independent samples side by side (host/portable/lanes.hpp): every
+// W independent samples side by side (foundation/lanes.hpp): every
 // operation on them is the IEEE operation on each lane, rounded on its own,
 // so a function written once over these types gives the same bits at any
 // width and on any instruction set the compiler emits for it.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bit_cast.hpp"
 #include "fixed_math_tables.hpp"
 #include "lane_tests.hpp"
 #include "quiet_nan.hpp"
@@ -13,18 +14,6 @@ namespace volkit {
 namespace {
 
 namespace tables = fixed_math_tables;
-
-uint64_t bits_of(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-double from_bits(uint64_t b) {
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
 
 template <int N>
 double horner(const double (&coefficients)[N], double v) {
@@ -60,17 +49,17 @@ double fixed_erf(double x) {
 
 double fixed_log(double x) {
     if (x != x || x < 0) return quiet_nan();
-    if (x == 0) return -from_bits(0x7FF0000000000000ull);
-    if (x == from_bits(0x7FF0000000000000ull)) return x;
+    if (x == 0) return -from_bits<double>(0x7FF0000000000000ull);
+    if (x == from_bits<double>(0x7FF0000000000000ull)) return x;
     int e = 0;
-    if (x < from_bits(0x0010000000000000ull)) {  // subnormal: scale by 2^54
-        x *= from_bits(0x4350000000000000ull);
+    if (x < from_bits<double>(0x0010000000000000ull)) {  // subnormal: scale by 2^54
+        x *= from_bits<double>(0x4350000000000000ull);
         e = -54;
     }
     // x = 2^e m with m in [sqrt(1/2), sqrt(2)), f = m - 1 exactly.
     const uint64_t b = bits_of(x);
     e += static_cast<int>(b >> 52) - 1023;
-    double m = from_bits((b & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
+    double m = from_bits<double>((b & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
     if (m > kSqrt2) {
         m *= 0.5;
         e += 1;

@@ -1,5 +1,5 @@
 // Lane tests of vectorised kernels ("does any lane need the slow path?") on
-// vectors of integer lanes (host/portable/lanes.hpp), by integer arithmetic
+// vectors of integer lanes (foundation/lanes.hpp), by integer arithmetic
 // that stays in vector registers: on GCC/Clang vectors a loop over the lanes,
 // or a comparison's mask used as data, is split into scalar code.
 #pragma once

@@ -5,7 +5,7 @@
 #pragma once
 
 // The GNU extensions the kernels use where the compiler has them (GCC and
-// Clang): vector types (host/portable/lanes.hpp), per-function target
+// Clang): vector types (foundation/lanes.hpp), per-function target
 // attributes and __builtin_cpu_supports. Other compilers (MSVC) get standard
 // C++ in their place, with the same bits; defining VOLKIT_PLAIN_CXX selects
 // that code on GCC and Clang too, so that it is built and tested there.
