@@ -47,7 +47,8 @@ for k = 1:numel(table)
   srcdir = fullfile(root, module.folder);
   sources = cellfun(@(s) fullfile(srcdir, s), module.sources, 'UniformOutput', false);
   sources = [sources, foundation];
-  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'foundation')], ['-I' srcdir]};
+  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'foundation')], ['-I' srcdir], ...
+              ['-I' fullfile(srcdir, 'include')]};
   libraries = {};
   if module.libtiff
     libraries = {'-ltiff'};

@@ -123,15 +123,17 @@ function(add_toolkit_subsystem core)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   toolkit_folder_modules(${folder} modules sources options)
   add_library(${core} STATIC ${sources})
-  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
-                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder}>)
+  # The public headers, <folder>/include/volkit/<folder>/*.hpp, are included
+  # as "volkit/<folder>/x.hpp" here and where installed; the folder's other
+  # headers (internals and test hooks) serve the toolkit's own sources only.
+  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                            $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${core} PUBLIC volkit_foundation)
-  # Installed as volkit::<folder>, with the core's headers (not the gateways').
+  # Installed as volkit::<folder>, with its public headers only.
   set_target_properties(${core} PROPERTIES EXPORT_NAME ${folder})
   install(TARGETS ${core} EXPORT volkitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
-  list(FILTER headers EXCLUDE REGEX "_mex\\.hpp$")
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder})
+  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   if("libtiff" IN_LIST options)
     find_package(TIFF REQUIRED)
     target_link_libraries(${core} PUBLIC TIFF::TIFF)

@@ -1,14 +1,15 @@
-#include "gauss3_approx.hpp"
+#include "volkit/gaussian/gauss3_approx.hpp"
 
 #include <cstdint>
 #include <cstring>
 
 #include "fast_exp.hpp"
-#include "gauss3.hpp"
 #include "lane_tests.hpp"
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
+#include "simd_variants.hpp"
 #include "streaming.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>

@@ -23,15 +23,6 @@ void fillNaN(const void* source, void* destination, uint64_t count, const void* 
 
 namespace volkit {
 
-// The vectors of the copy: by default the widest the processor offers; the
-// tests compare them with the narrower SSE2 ones. Every choice gives the
-// same bits.
-enum class NanFillVectors { Widest, Sse2 };
-
-// fillNaN with the given vectors.
-void fill_nan_with(const void* source, void* destination, uint64_t count, const void* fill, NanFillType type,
-                   NanFillVectors vectors);
-
 // Whether any element is NaN; the check for a call whose fill is missing.
 bool contains_nan(const void* source, uint64_t count, NanFillType type);
 

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-#include "simd_level.hpp"
-
 // The exponent argument at one sample, the one value that both the exact and
 // the fast evaluation exponentiate. Every operation is rounded on its own
 // (the build forbids contraction), in this order; the lateral sum is divided
@@ -31,12 +29,3 @@ inline double gauss3_exponent(double x, double y, double z, double cx, double cy
 // the same bits.
 void gauss3_eval_rows(const double* x, const double* y, const double* z, const double* c, const double* sxy,
                       const double* sz, int32_t m, double* out);
-
-namespace volkit {
-
-// The same on a forced level, for tests and benchmarks.
-// Precondition: simd_level_supported(level).
-void gauss3_eval_rows_on(SimdLevel level, const double* x, const double* y, const double* z, const double* c,
-                         const double* sxy, const double* sz, int32_t m, double* out);
-
-}  // namespace volkit

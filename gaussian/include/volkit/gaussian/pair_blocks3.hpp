@@ -2,12 +2,10 @@
 // Gaussians, summed over M samples of per-component data.
 //
 // Fixed interface name, spelt as users of the toolkit know it (global, no
-// prefix): pair_blocks3_fill. Everything else here is in namespace volkit.
+// prefix): pair_blocks3_fill.
 #pragma once
 
 #include <cstdint>
-
-#include "simd_level.hpp"
 
 // u, v, w, a: M-by-N column-major arrays (element (i, j) at i + j*m), the
 // 3-vector k_ij = (u, v, w) and the value a_ij of component j at sample i.
@@ -22,13 +20,3 @@
 // Nothing is read or written when m <= 0 or n <= 1: k keeps its zeros.
 void pair_blocks3_fill(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                        double* k);
-
-namespace volkit {
-
-// The summation kernel runs on the widest instruction set the processor
-// supports; every level gives the same bits. pair_blocks3_fill_on forces one
-// level (which must be supported), so tests and benchmarks can compare them.
-void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, const double* w, const double* a,
-                          int64_t m, int64_t n, double* k);
-
-}  // namespace volkit

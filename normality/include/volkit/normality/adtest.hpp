@@ -9,7 +9,6 @@
 //
 // Fixed interface names, spelt as users of the toolkit know them (global, no
 // prefix): adtest, adtest_sorted_data, compDouble, ctable and alphaVec.
-// Everything else here is in namespace volkit.
 #pragma once
 
 #include <cstdint>
@@ -26,26 +25,6 @@ extern const double ctable[35];
 // smaller (which includes every comparison with a NaN).
 int compDouble(const void* a, const void* b);
 
-namespace volkit {
-
-// The statistic A of the n values x[0..n-1], taken to be in ascending order,
-// corrected for adCase 3 and 4 (cases 0 to 2 use it as it is). Every step is
-// one IEEE double operation in a fixed order, so the value is reproducible
-// bit for bit. n = 0 gives NaN; a NaN anywhere gives NaN; a value whose
-// distribution value rounds to 0 or 1 gives +Inf.
-// Throws std::invalid_argument "'adCase' must be an integer between 0 and 4."
-// when adCase is outside 0..4 (checked before anything else), and for n < 0.
-double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase);
-
-// Writes the n values of x into sorted in ascending order (equal values, -0
-// and +0 among them, in any order: they give the same statistic bits). From
-// 4096 values on a radix sort on the bit patterns, taking n further values of
-// scratch (std::bad_alloc when it cannot). A sample holding a NaN, which has
-// no place in the order, is copied as it is. Nothing is written for n <= 0.
-void sorted_copy(const double* x, int32_t n, double* sorted);
-
-}  // namespace volkit
-
 // The decision for a sample in ascending order (the order is not checked):
 // true when the statistic exceeds the critical value of adCase at level
 // alpha. Besides the adCase error, throws std::invalid_argument "Admissible
@@ -54,7 +33,7 @@ void sorted_copy(const double* x, int32_t n, double* sorted);
 // statistic. A NaN statistic gives false.
 bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);
 
-// The same for a sample in any order: the copy of volkit::sorted_copy is tested, and
-// x itself is left unchanged. A sample holding a NaN is not sorted: its
+// The same for a sample in any order: a sorted copy is tested, and x itself
+// is left unchanged. A sample holding a NaN is not sorted: its
 // statistic is NaN in any order, so the decision is false.
 bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);
