@@ -39,9 +39,10 @@ function commands = mex_build_commands(root, outdir, host, compiler)
 family = compiler_family(compiler);
 table = read_module_table(fullfile(root, 'modules.txt'));
 commands = struct('name', {}, 'tool', {}, 'args', {}, 'env', {}, 'help', {}, 'libtiff', {});
-% Every module carries the sources of the foundation beneath the cores.
-listing = dir(fullfile(root, 'foundation', '*.cpp'));
-foundation = cellfun(@(s) fullfile(root, 'foundation', s), sort({listing.name}), 'UniformOutput', false);
+% Every module carries the sources of the foundation beneath the cores;
+% those with the exactmath option also the toolkit's exact math.
+foundation = folder_sources(root, 'foundation');
+exactmath = folder_sources(root, 'exactmath');
 for k = 1:numel(table)
   module = table(k);
   srcdir = fullfile(root, module.folder);
@@ -49,6 +50,10 @@ for k = 1:numel(table)
   sources = [sources, foundation];
   includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'foundation')], ['-I' srcdir], ...
               ['-I' fullfile(srcdir, 'include')]};
+  if module.exactmath
+    sources = [sources, exactmath];
+    includes{end + 1} = ['-I' fullfile(root, 'exactmath')];
+  end
   libraries = {};
   if module.libtiff
     libraries = {'-ltiff'};
@@ -72,6 +77,12 @@ for k = 1:numel(table)
   commands(end + 1) = struct('name', module.name, 'tool', tool, 'args', {args}, 'env', env, ...
                              'help', fullfile(srcdir, [module.name '.m']), 'libtiff', module.libtiff); %#ok<AGROW>
 end
+end
+
+% Every .cpp file of ROOT/FOLDER, in name order.
+function sources = folder_sources(root, folder)
+listing = dir(fullfile(root, folder, '*.cpp'));
+sources = cellfun(@(s) fullfile(root, folder, s), sort({listing.name}), 'UniformOutput', false);
 end
 
 function family = compiler_family(compiler)
@@ -143,7 +154,7 @@ end
 function table = read_module_table(path)
 text = fileread(path);
 lines = regexp(text, '\r?\n', 'split');
-table = struct('name', {}, 'folder', {}, 'sources', {}, 'sizes32', {}, 'openmp', {}, 'libtiff', {});
+table = struct('name', {}, 'folder', {}, 'sources', {}, 'sizes32', {}, 'openmp', {}, 'libtiff', {}, 'exactmath', {});
 for k = 1:numel(lines)
   line = strtrim(lines{k});
   if isempty(line) || line(1) == '#'
@@ -154,13 +165,14 @@ for k = 1:numel(lines)
     error('build_mex:moduleTable', '%s: a row needs module, folder, options and sources: ''%s''', path, line);
   end
   options = regexp(fields{3}, ',', 'split');
-  unknown = setdiff(options, {'-', 'sizes32', 'legacy32', 'openmp', 'libtiff'});
+  unknown = setdiff(options, {'-', 'sizes32', 'legacy32', 'openmp', 'libtiff', 'exactmath'});
   if ~isempty(unknown)
     error('build_mex:moduleTable', '%s: unknown option ''%s'' of %s', path, unknown{1}, fields{1});
   end
   table(end + 1) = struct('name', fields{1}, 'folder', fields{2}, 'sources', {fields(4:end)}, ...
                           'sizes32', any(strcmp(options, 'sizes32')), ...
                           'openmp', any(strcmp(options, 'openmp')), ...
-                          'libtiff', any(strcmp(options, 'libtiff'))); %#ok<AGROW>
+                          'libtiff', any(strcmp(options, 'libtiff')), ...
+                          'exactmath', any(strcmp(options, 'exactmath'))); %#ok<AGROW>
 end
 end

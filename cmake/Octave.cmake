@@ -13,6 +13,7 @@ set(TOOLKIT_HAVE_OCTAVE ON)
 
 file(GLOB_RECURSE octave_module_inputs CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/foundation/*
+  ${PROJECT_SOURCE_DIR}/exactmath/*
   ${PROJECT_SOURCE_DIR}/host/*.hpp
   ${PROJECT_SOURCE_DIR}/host/*.h
   ${PROJECT_SOURCE_DIR}/thinning/*

@@ -32,6 +32,11 @@ file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
 file(COPY ${SOURCE_DIR}/foundation/ DESTINATION ${tree}/foundation FILES_MATCHING PATTERN "*.hpp" PATTERN "*.cpp")
+file(COPY ${SOURCE_DIR}/exactmath/ DESTINATION ${tree}/exactmath FILES_MATCHING PATTERN "*.hpp" PATTERN "*.cpp"
+     PATTERN tools EXCLUDE)
+file(GLOB exactmath_sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/exactmath/*.cpp)
+list(TRANSFORM exactmath_sources PREPEND volkit/)
+string(JOIN " " exactmath_sources ${exactmath_sources})
 file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h"
      PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
 # One make rule per module: ../inst/<module>.oct from its gateway and core
@@ -64,6 +69,10 @@ foreach(module IN LISTS modules)
   endif()
   if("libtiff" IN_LIST options)
     set(libraries " -ltiff")
+  endif()
+  if("exactmath" IN_LIST options)
+    string(APPEND defines " -Ivolkit/exactmath")
+    string(APPEND sources " ${exactmath_sources}")
   endif()
   string(APPEND rules "../inst/${module}.oct: ${sources}\n"
          "\tCPPFLAGS=\"$(OCT_CPPFLAGS) ${defines}\" CXXFLAGS=\"$(OCT_CXXFLAGS)${extra_flags}\" \\\n"

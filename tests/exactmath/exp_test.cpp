@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "exact_exp_reference.hpp"
+#include "exp_reference.hpp"
 #include "float_bits.hpp"
 
 using exact_exp_reference::exp_rounded;

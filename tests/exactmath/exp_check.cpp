@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exact_exp.hpp"
-#include "exact_exp_reference.hpp"
+#include "exp_reference.hpp"
 
 namespace {
 
