@@ -37,6 +37,7 @@ function commands = mex_build_commands(root, outdir, host, compiler)
 %   See also BUILD_MEX.
 
 family = compiler_family(compiler);
+fp = fp_flags(fullfile(root, 'fp_flags.txt'), family);
 table = read_module_table(fullfile(root, 'modules.txt'));
 commands = struct('name', {}, 'tool', {}, 'args', {}, 'env', {}, 'help', {}, 'libtiff', {});
 % Every module carries the sources of the foundation beneath the cores;
@@ -58,7 +59,7 @@ for k = 1:numel(table)
   if module.libtiff
     libraries = {'-ltiff'};
   end
-  [compile, link, extra] = family_flags(family, module.openmp, host);
+  [compile, link, extra] = family_flags(family, fp, module.openmp, host);
   if strcmp(host.name, 'octave')
     tool = 'mkoctfile';
     args = [{'--mex', '-o', fullfile(outdir, [module.name '.mex'])}, includes, sources, extra, libraries];
@@ -108,25 +109,44 @@ if isstruct(object) && isfield(object, name) || isobject(object) && isprop(objec
 end
 end
 
-% Compiler and linker flags, and extra arguments for the tool, of one family.
-function [compile, link, extra] = family_flags(family, openmp, host)
+% The flags of the table PATH (fp_flags.txt) that keep floating point exact
+% for a compiler family: its msvc row for MSVC, its gnu row for GCC and clang.
+function flags = fp_flags(path, family)
+row = 'gnu';
+if strcmp(family, 'msvc')
+  row = 'msvc';
+end
+lines = regexp(fileread(path), '\r?\n', 'split');
+for k = 1:numel(lines)
+  fields = regexp(strtrim(lines{k}), '\s+', 'split');
+  if strcmp(fields{1}, row)
+    flags = fields(2:end);
+    return;
+  end
+end
+error('build_mex:fpFlags', '%s: no flags for %s', path, row);
+end
+
+% Compiler and linker flags, and extra arguments for the tool, of one family;
+% FP holds the flags that keep floating point exact.
+function [compile, link, extra] = family_flags(family, fp, openmp, host)
 extra = {};
 switch family
   case 'msvc'
-    compile = {'/std:c++17', '/O2', '/fp:precise'};
+    compile = [{'/std:c++17', '/O2'}, fp];
     link = {};
     if openmp
       compile{end + 1} = '/openmp:llvm';
     end
   case 'gcc'
-    compile = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
+    compile = [{'-std=c++17', '-O2'}, fp];
     link = {};
     if openmp
       compile{end + 1} = '-fopenmp';
       link = {'-fopenmp'};
     end
   case 'clang'
-    compile = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
+    compile = [{'-std=c++17', '-O2'}, fp];
     link = {};
     runtime = '';
     if isfield(host, 'openmp_dir')

@@ -1,5 +1,5 @@
 # The module table (modules.txt at the root): which sources and options make
-# each module. build_mex.m reads the same file.
+# each module. build_mex.m reads the same file, and fp_flags.txt beside it.
 #
 # toolkit_read_module_table() reads it once; then, per module <m>, the global
 # properties TOOLKIT_MODULE_<m>_FOLDER, _OPTIONS and _SOURCES (gateway first)
@@ -39,6 +39,37 @@ function(toolkit_read_module_table)
   set_property(GLOBAL PROPERTY TOOLKIT_MODULE_TABLE "${modules}")
 endfunction()
 
+# toolkit_fp_flags(<family> <var>): the flags of fp_flags.txt at the root
+# that keep floating point exact, for the compiler family gnu (GCC, Clang)
+# or msvc.
+function(toolkit_fp_flags family var)
+  set(table ${PROJECT_SOURCE_DIR}/fp_flags.txt)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  endif()
+  file(STRINGS ${table} lines REGEX "^${family}[ \t]")
+  if(NOT lines)
+    message(FATAL_ERROR "fp_flags.txt: no flags for ${family}")
+  endif()
+  string(REGEX REPLACE "^${family}[ \t]+" "" flags "${lines}")
+  string(REGEX REPLACE "[ \t]+" ";" flags "${flags}")
+  set(${var} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# toolkit_module_row(<module> <folder-var> <gateway-var> <sources-var> <options-var>)
+# One row of the module table: the module's folder, its gateway, its core
+# sources (names in the folder) and its options.
+function(toolkit_module_row name folder_var gateway_var sources_var options_var)
+  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+  get_property(options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
+  list(POP_FRONT sources gateway)
+  set(${folder_var} ${folder} PARENT_SCOPE)
+  set(${gateway_var} ${gateway} PARENT_SCOPE)
+  set(${sources_var} "${sources}" PARENT_SCOPE)
+  set(${options_var} "${options}" PARENT_SCOPE)
+endfunction()
+
 # toolkit_write_octave_help(<help-file> <header>) writes the help text of a
 # module's help file (its leading comment block, less the comment
 # characters) as the header host/octave/entry.cpp includes: Octave shows an
@@ -59,13 +90,10 @@ function(toolkit_folder_modules folder modules_var sources_var options_var)
   set(sources "")
   set(options "")
   foreach(name IN LISTS table)
-    get_property(module_folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+    toolkit_module_row(${name} module_folder gateway module_sources module_options)
     if(NOT module_folder STREQUAL folder)
       continue()
     endif()
-    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
-    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
-    list(POP_FRONT module_sources gateway)
     list(TRANSFORM module_sources PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
     list(APPEND modules ${name})
     list(APPEND sources ${module_sources})
@@ -146,9 +174,7 @@ function(add_toolkit_subsystem core)
   endif()
   set_property(GLOBAL PROPERTY TOOLKIT_CORE_${folder} ${core})
   foreach(name IN LISTS modules)
-    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
-    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
-    list(GET module_sources 0 gateway)
+    toolkit_module_row(${name} module_folder gateway module_sources module_options)
     set(sizes "")
     if("legacy32" IN_LIST module_options AND TOOLKIT_32BIT)
       set(sizes SIZES ${TOOLKIT_LEGACY_SIZES} LEGACY_VERSION)

@@ -22,7 +22,7 @@ file(GLOB_RECURSE octave_module_inputs CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/gaussian/*
   ${PROJECT_SOURCE_DIR}/offsets/*
   ${PROJECT_SOURCE_DIR}/nanfill/*)
-list(APPEND octave_module_inputs ${PROJECT_SOURCE_DIR}/modules.txt ${PROJECT_SOURCE_DIR}/VERSION ${PROJECT_SOURCE_DIR}/build_mex.m
+list(APPEND octave_module_inputs ${PROJECT_SOURCE_DIR}/modules.txt ${PROJECT_SOURCE_DIR}/fp_flags.txt ${PROJECT_SOURCE_DIR}/VERSION ${PROJECT_SOURCE_DIR}/build_mex.m
      ${PROJECT_SOURCE_DIR}/mex_build_commands.m ${PROJECT_SOURCE_DIR}/Contents.m)
 
 set(octave_stamp ${TOOLKIT_OCTAVE_DIR}/build_mex.stamp)
@@ -77,12 +77,10 @@ foreach(name IN LISTS table)
   if(NOT TARGET ${name})
     continue()  # not built for this platform
   endif()
-  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
-  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+  toolkit_module_row(${name} folder gateway sources options)
   get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
   get_target_property(sizes ${name} TOOLKIT_SIZES)
   get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  list(GET sources 0 gateway)
   add_library(${name}_oct MODULE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp)
   set_target_properties(${name}_oct PROPERTIES
     OUTPUT_NAME ${name}

@@ -28,7 +28,7 @@ configure_file(${SOURCE_DIR}/packaging/octave/Makefile ${package}/src/Makefile C
 toolkit_write_contents(${SOURCE_DIR} ${version} ${package}/inst/Contents.m)
 
 set(tree ${package}/src/volkit)
-file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
+file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/fp_flags.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
 file(COPY ${SOURCE_DIR}/foundation/ DESTINATION ${tree}/foundation FILES_MATCHING PATTERN "*.hpp" PATTERN "*.cpp")
@@ -45,9 +45,8 @@ set(rules "")
 set(outputs "")
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)
-  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${module}_FOLDER)
-  get_property(options GLOBAL PROPERTY TOOLKIT_MODULE_${module}_OPTIONS)
-  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${module}_SOURCES)
+  toolkit_module_row(${module} folder gateway sources options)
+  list(PREPEND sources ${gateway})
   set(copied ${sources})
   list(TRANSFORM copied PREPEND ${SOURCE_DIR}/${folder}/)
   file(GLOB headers ${SOURCE_DIR}/${folder}/*.hpp)
@@ -80,7 +79,10 @@ foreach(module IN LISTS modules)
   list(APPEND outputs ../inst/${module}.oct)
 endforeach()
 string(JOIN " " outputs ${outputs})
-file(WRITE ${package}/src/modules.mk "# Written from the module table when the package was made.\nOCT_MODULES = ${outputs}\n\n${rules}")
+toolkit_fp_flags(gnu fp_flags)
+string(JOIN " " fp_flags ${fp_flags})
+file(WRITE ${package}/src/modules.mk "# Written from the module table and fp_flags.txt when the package was made.\n"
+     "OCT_FP_FLAGS = ${fp_flags}\nOCT_MODULES = ${outputs}\n\n${rules}")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT_DIR}/${name}.tar.gz ${name}
                 WORKING_DIRECTORY ${stage} RESULT_VARIABLE status)

@@ -105,7 +105,7 @@ TEST_F(ExactExp, RandomArgumentsOverTheWholeRange) {
 
 TEST_F(ExactExp, HardToRoundArguments) {
     // Arguments whose exact e^x lies within about 10^-5 ulp of a rounding
-    // midpoint, found by a search with MPFR (tests/gaussian/exact_exp_check.cpp):
+    // midpoint, found by a search with MPFR (tests/exactmath/exp_check.cpp):
     // the fast path cannot decide them, the accurate path must.
     const struct {
         uint64_t x, result;
