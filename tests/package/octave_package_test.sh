@@ -20,6 +20,6 @@ octave-cli --no-history --quiet --eval "
   run_tests(installed);
   pkg('unload', 'volkit');
   pkg('uninstall', '-local', 'volkit');
-  assert(isempty(pkg('list')), 'volkit is still installed');
+  assert(~any(cellfun(@(p) strcmp(p.name, 'volkit'), pkg('list'))), 'volkit is still installed');
   disp('octave package: installed, tested and uninstalled');
 "
