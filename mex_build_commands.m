@@ -37,20 +37,29 @@ function commands = mex_build_commands(root, outdir, host, compiler)
 %   See also BUILD_MEX.
 
 family = compiler_family(compiler);
+fp = fp_flags(fullfile(root, 'fp_flags.txt'), family);
 table = read_module_table(fullfile(root, 'modules.txt'));
 commands = struct('name', {}, 'tool', {}, 'args', {}, 'env', {}, 'help', {}, 'libtiff', {});
+% Every module carries the sources of the foundation beneath the cores;
+% those with the exactmath option also the toolkit's exact math.
+foundation = folder_sources(root, 'foundation');
+exactmath = folder_sources(root, 'exactmath');
 for k = 1:numel(table)
   module = table(k);
   srcdir = fullfile(root, module.folder);
   sources = cellfun(@(s) fullfile(srcdir, s), module.sources, 'UniformOutput', false);
-  % The one host source a core or gateway may call (huge-page advice).
-  sources{end + 1} = fullfile(root, 'host', 'portable', 'huge_pages.cpp');
-  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'host', 'portable')], ['-I' srcdir]};
+  sources = [sources, foundation];
+  includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'foundation')], ['-I' srcdir], ...
+              ['-I' fullfile(srcdir, 'include')]};
+  if module.exactmath
+    sources = [sources, exactmath];
+    includes{end + 1} = ['-I' fullfile(root, 'exactmath')];
+  end
   libraries = {};
   if module.libtiff
     libraries = {'-ltiff'};
   end
-  [compile, link, extra] = family_flags(family, module.openmp, host);
+  [compile, link, extra] = family_flags(family, fp, module.openmp, host);
   if strcmp(host.name, 'octave')
     tool = 'mkoctfile';
     args = [{'--mex', '-o', fullfile(outdir, [module.name '.mex'])}, includes, sources, extra, libraries];
@@ -69,6 +78,12 @@ for k = 1:numel(table)
   commands(end + 1) = struct('name', module.name, 'tool', tool, 'args', {args}, 'env', env, ...
                              'help', fullfile(srcdir, [module.name '.m']), 'libtiff', module.libtiff); %#ok<AGROW>
 end
+end
+
+% Every .cpp file of ROOT/FOLDER, in name order.
+function sources = folder_sources(root, folder)
+listing = dir(fullfile(root, folder, '*.cpp'));
+sources = cellfun(@(s) fullfile(root, folder, s), sort({listing.name}), 'UniformOutput', false);
 end
 
 function family = compiler_family(compiler)
@@ -94,25 +109,44 @@ if isstruct(object) && isfield(object, name) || isobject(object) && isprop(objec
 end
 end
 
-% Compiler and linker flags, and extra arguments for the tool, of one family.
-function [compile, link, extra] = family_flags(family, openmp, host)
+% The flags of the table PATH (fp_flags.txt) that keep floating point exact
+% for a compiler family: its msvc row for MSVC, its gnu row for GCC and clang.
+function flags = fp_flags(path, family)
+row = 'gnu';
+if strcmp(family, 'msvc')
+  row = 'msvc';
+end
+lines = regexp(fileread(path), '\r?\n', 'split');
+for k = 1:numel(lines)
+  fields = regexp(strtrim(lines{k}), '\s+', 'split');
+  if strcmp(fields{1}, row)
+    flags = fields(2:end);
+    return;
+  end
+end
+error('build_mex:fpFlags', '%s: no flags for %s', path, row);
+end
+
+% Compiler and linker flags, and extra arguments for the tool, of one family;
+% FP holds the flags that keep floating point exact.
+function [compile, link, extra] = family_flags(family, fp, openmp, host)
 extra = {};
 switch family
   case 'msvc'
-    compile = {'/std:c++17', '/O2', '/fp:precise'};
+    compile = [{'/std:c++17', '/O2'}, fp];
     link = {};
     if openmp
       compile{end + 1} = '/openmp:llvm';
     end
   case 'gcc'
-    compile = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
+    compile = [{'-std=c++17', '-O2'}, fp];
     link = {};
     if openmp
       compile{end + 1} = '-fopenmp';
       link = {'-fopenmp'};
     end
   case 'clang'
-    compile = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
+    compile = [{'-std=c++17', '-O2'}, fp];
     link = {};
     runtime = '';
     if isfield(host, 'openmp_dir')
@@ -140,7 +174,7 @@ end
 function table = read_module_table(path)
 text = fileread(path);
 lines = regexp(text, '\r?\n', 'split');
-table = struct('name', {}, 'folder', {}, 'sources', {}, 'sizes32', {}, 'openmp', {}, 'libtiff', {});
+table = struct('name', {}, 'folder', {}, 'sources', {}, 'sizes32', {}, 'openmp', {}, 'libtiff', {}, 'exactmath', {});
 for k = 1:numel(lines)
   line = strtrim(lines{k});
   if isempty(line) || line(1) == '#'
@@ -151,13 +185,14 @@ for k = 1:numel(lines)
     error('build_mex:moduleTable', '%s: a row needs module, folder, options and sources: ''%s''', path, line);
   end
   options = regexp(fields{3}, ',', 'split');
-  unknown = setdiff(options, {'-', 'sizes32', 'legacy32', 'openmp', 'libtiff'});
+  unknown = setdiff(options, {'-', 'sizes32', 'legacy32', 'openmp', 'libtiff', 'exactmath'});
   if ~isempty(unknown)
     error('build_mex:moduleTable', '%s: unknown option ''%s'' of %s', path, unknown{1}, fields{1});
   end
   table(end + 1) = struct('name', fields{1}, 'folder', fields{2}, 'sources', {fields(4:end)}, ...
                           'sizes32', any(strcmp(options, 'sizes32')), ...
                           'openmp', any(strcmp(options, 'openmp')), ...
-                          'libtiff', any(strcmp(options, 'libtiff'))); %#ok<AGROW>
+                          'libtiff', any(strcmp(options, 'libtiff')), ...
+                          'exactmath', any(strcmp(options, 'exactmath'))); %#ok<AGROW>
 end
 end

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "gauss3.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 namespace {
 

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "derivs3.hpp"
-#include "gauss3.hpp"
-#include "gauss3_approx.hpp"
 #include "mexhost.hpp"
+#include "simd_variants.hpp"
+#include "volkit/gaussian/derivs3.hpp"
+#include "volkit/gaussian/gauss3.hpp"
+#include "volkit/gaussian/gauss3_approx.hpp"
 
 using namespace volkit;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "mexhost.hpp"
-#include "nanfill.hpp"
+#include "volkit/nanfill/nanfill.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "adtest.hpp"
+#include "adtest_internal.hpp"
 
 using namespace volkit;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mexhost.hpp"
-#include "offsets.hpp"
+#include "volkit/offsets/offsets.hpp"
 
 namespace {
 

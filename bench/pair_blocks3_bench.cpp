@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "mexhost.hpp"
-#include "pair_blocks3.hpp"
+#include "simd_variants.hpp"
+#include "volkit/gaussian/pair_blocks3.hpp"
 
 using namespace volkit;
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "mexhost.hpp"
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 using namespace volkit;
 

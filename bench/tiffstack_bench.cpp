@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "stack_geometry.hpp"
+#include "stack_probe.hpp"
 #include "tiff_stacks.hpp"
 
 namespace {

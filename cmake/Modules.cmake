@@ -1,5 +1,5 @@
 # The module table (modules.txt at the root): which sources and options make
-# each module. build_mex.m reads the same file.
+# each module. build_mex.m reads the same file, and fp_flags.txt beside it.
 #
 # toolkit_read_module_table() reads it once; then, per module <m>, the global
 # properties TOOLKIT_MODULE_<m>_FOLDER, _OPTIONS and _SOURCES (gateway first)
@@ -27,7 +27,7 @@ function(toolkit_read_module_table)
     endif()
     string(REPLACE "," ";" options "${options}")
     foreach(option IN LISTS options)
-      if(NOT option MATCHES "^(sizes32|legacy32|openmp|libtiff)$")
+      if(NOT option MATCHES "^(sizes32|legacy32|openmp|libtiff|exactmath)$")
         message(FATAL_ERROR "modules.txt: unknown option '${option}' of ${name}")
       endif()
     endforeach()
@@ -37,6 +37,37 @@ function(toolkit_read_module_table)
     list(APPEND modules ${name})
   endforeach()
   set_property(GLOBAL PROPERTY TOOLKIT_MODULE_TABLE "${modules}")
+endfunction()
+
+# toolkit_fp_flags(<family> <var>): the flags of fp_flags.txt at the root
+# that keep floating point exact, for the compiler family gnu (GCC, Clang)
+# or msvc.
+function(toolkit_fp_flags family var)
+  set(table ${PROJECT_SOURCE_DIR}/fp_flags.txt)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  endif()
+  file(STRINGS ${table} lines REGEX "^${family}[ \t]")
+  if(NOT lines)
+    message(FATAL_ERROR "fp_flags.txt: no flags for ${family}")
+  endif()
+  string(REGEX REPLACE "^${family}[ \t]+" "" flags "${lines}")
+  string(REGEX REPLACE "[ \t]+" ";" flags "${flags}")
+  set(${var} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# toolkit_module_row(<module> <folder-var> <gateway-var> <sources-var> <options-var>)
+# One row of the module table: the module's folder, its gateway, its core
+# sources (names in the folder) and its options.
+function(toolkit_module_row name folder_var gateway_var sources_var options_var)
+  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+  get_property(options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
+  list(POP_FRONT sources gateway)
+  set(${folder_var} ${folder} PARENT_SCOPE)
+  set(${gateway_var} ${gateway} PARENT_SCOPE)
+  set(${sources_var} "${sources}" PARENT_SCOPE)
+  set(${options_var} "${options}" PARENT_SCOPE)
 endfunction()
 
 # toolkit_write_octave_help(<help-file> <header>) writes the help text of a
@@ -59,13 +90,10 @@ function(toolkit_folder_modules folder modules_var sources_var options_var)
   set(sources "")
   set(options "")
   foreach(name IN LISTS table)
-    get_property(module_folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
+    toolkit_module_row(${name} module_folder gateway module_sources module_options)
     if(NOT module_folder STREQUAL folder)
       continue()
     endif()
-    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
-    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
-    list(POP_FRONT module_sources gateway)
     list(TRANSFORM module_sources PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
     list(APPEND modules ${name})
     list(APPEND sources ${module_sources})
@@ -123,15 +151,17 @@ function(add_toolkit_subsystem core)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   toolkit_folder_modules(${folder} modules sources options)
   add_library(${core} STATIC ${sources})
-  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
-                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder}>)
-  target_link_libraries(${core} PUBLIC host_portable)
-  # Installed as volkit::<folder>, with the core's headers (not the gateways').
+  # The public headers, <folder>/include/volkit/<folder>/*.hpp, are included
+  # as "volkit/<folder>/x.hpp" here and where installed; the folder's other
+  # headers (internals and test hooks) serve the toolkit's own sources only.
+  target_include_directories(${core} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                            $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${core} PUBLIC volkit_foundation)
+  # Installed as volkit::<folder>, with its public headers only.
   set_target_properties(${core} PROPERTIES EXPORT_NAME ${folder})
   install(TARGETS ${core} EXPORT volkitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
-  list(FILTER headers EXCLUDE REGEX "_mex\\.hpp$")
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/volkit/${folder})
+  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   if("libtiff" IN_LIST options)
     find_package(TIFF REQUIRED)
     target_link_libraries(${core} PUBLIC TIFF::TIFF)
@@ -139,11 +169,12 @@ function(add_toolkit_subsystem core)
   if("openmp" IN_LIST options)
     toolkit_link_openmp(${core})
   endif()
+  if("exactmath" IN_LIST options)
+    target_link_libraries(${core} PUBLIC volkit_exactmath)
+  endif()
   set_property(GLOBAL PROPERTY TOOLKIT_CORE_${folder} ${core})
   foreach(name IN LISTS modules)
-    get_property(module_sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
-    get_property(module_options GLOBAL PROPERTY TOOLKIT_MODULE_${name}_OPTIONS)
-    list(GET module_sources 0 gateway)
+    toolkit_module_row(${name} module_folder gateway module_sources module_options)
     set(sizes "")
     if("legacy32" IN_LIST module_options AND TOOLKIT_32BIT)
       set(sizes SIZES ${TOOLKIT_LEGACY_SIZES} LEGACY_VERSION)

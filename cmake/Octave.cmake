@@ -12,16 +12,17 @@ endif()
 set(TOOLKIT_HAVE_OCTAVE ON)
 
 file(GLOB_RECURSE octave_module_inputs CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/foundation/*
+  ${PROJECT_SOURCE_DIR}/exactmath/*
   ${PROJECT_SOURCE_DIR}/host/*.hpp
-  ${PROJECT_SOURCE_DIR}/host/portable/*.h
-  ${PROJECT_SOURCE_DIR}/host/portable/*.cpp
+  ${PROJECT_SOURCE_DIR}/host/*.h
   ${PROJECT_SOURCE_DIR}/thinning/*
   ${PROJECT_SOURCE_DIR}/normality/*
   ${PROJECT_SOURCE_DIR}/tiffstack/*
   ${PROJECT_SOURCE_DIR}/gaussian/*
   ${PROJECT_SOURCE_DIR}/offsets/*
   ${PROJECT_SOURCE_DIR}/nanfill/*)
-list(APPEND octave_module_inputs ${PROJECT_SOURCE_DIR}/modules.txt ${PROJECT_SOURCE_DIR}/VERSION ${PROJECT_SOURCE_DIR}/build_mex.m
+list(APPEND octave_module_inputs ${PROJECT_SOURCE_DIR}/modules.txt ${PROJECT_SOURCE_DIR}/fp_flags.txt ${PROJECT_SOURCE_DIR}/VERSION ${PROJECT_SOURCE_DIR}/build_mex.m
      ${PROJECT_SOURCE_DIR}/mex_build_commands.m ${PROJECT_SOURCE_DIR}/Contents.m)
 
 set(octave_stamp ${TOOLKIT_OCTAVE_DIR}/build_mex.stamp)
@@ -65,7 +66,7 @@ get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
 add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
-target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host/portable)
+target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host)
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
 target_link_libraries(octave_binding PUBLIC octinterp octave)
 set_target_properties(octave_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -76,11 +77,9 @@ foreach(name IN LISTS table)
   if(NOT TARGET ${name})
     continue()  # not built for this platform
   endif()
-  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
-  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
+  toolkit_module_row(${name} folder gateway sources options)
   get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
   get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  list(GET sources 0 gateway)
   add_library(${name}_oct MODULE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp)
   set_target_properties(${name}_oct PROPERTIES
     OUTPUT_NAME ${name}

@@ -28,30 +28,36 @@ configure_file(${SOURCE_DIR}/packaging/octave/Makefile ${package}/src/Makefile C
 toolkit_write_contents(${SOURCE_DIR} ${version} ${package}/inst/Contents.m)
 
 set(tree ${package}/src/volkit)
-file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
+file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/fp_flags.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents.m
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
-file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.h" PATTERN "portable/*.cpp"
-     PATTERN "include/*.h" PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
+file(COPY ${SOURCE_DIR}/foundation/ DESTINATION ${tree}/foundation FILES_MATCHING PATTERN "*.hpp" PATTERN "*.cpp")
+file(COPY ${SOURCE_DIR}/exactmath/ DESTINATION ${tree}/exactmath FILES_MATCHING PATTERN "*.hpp" PATTERN "*.cpp"
+     PATTERN tools EXCLUDE)
+file(GLOB exactmath_sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/exactmath/*.cpp)
+list(TRANSFORM exactmath_sources PREPEND volkit/)
+string(JOIN " " exactmath_sources ${exactmath_sources})
+file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h"
+     PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
 # One make rule per module: ../inst/<module>.oct from its gateway and core
 # sources, the Octave binding and its help header, with its options.
 set(rules "")
 set(outputs "")
 get_property(modules GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
 foreach(module IN LISTS modules)
-  get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${module}_FOLDER)
-  get_property(options GLOBAL PROPERTY TOOLKIT_MODULE_${module}_OPTIONS)
-  get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${module}_SOURCES)
+  toolkit_module_row(${module} folder gateway sources options)
+  list(PREPEND sources ${gateway})
   set(copied ${sources})
   list(TRANSFORM copied PREPEND ${SOURCE_DIR}/${folder}/)
   file(GLOB headers ${SOURCE_DIR}/${folder}/*.hpp)
   file(COPY ${copied} ${headers} ${SOURCE_DIR}/${folder}/${module}.m DESTINATION ${tree}/${folder})
+  file(COPY ${SOURCE_DIR}/${folder}/include DESTINATION ${tree}/${folder})
   file(COPY ${SOURCE_DIR}/${folder}/${module}.m DESTINATION ${package}/inst)
   toolkit_write_octave_help(${SOURCE_DIR}/${folder}/${module}.m ${tree}/octave_help/${module}/octave_help.h)
 
   list(TRANSFORM sources PREPEND volkit/${folder}/)
   string(JOIN " " sources ${sources})
-  set(defines "-DVOLKIT_OCTAVE_FUNCTION=${module} -Ivolkit/${folder} -Ivolkit/octave_help/${module}")
+  set(defines "-DVOLKIT_OCTAVE_FUNCTION=${module} -Ivolkit/${folder} -Ivolkit/${folder}/include -Ivolkit/octave_help/${module}")
   set(extra_flags "")
   set(libraries "")
   if("openmp" IN_LIST options)
@@ -60,13 +66,20 @@ foreach(module IN LISTS modules)
   if("libtiff" IN_LIST options)
     set(libraries " -ltiff")
   endif()
+  if("exactmath" IN_LIST options)
+    string(APPEND defines " -Ivolkit/exactmath")
+    string(APPEND sources " ${exactmath_sources}")
+  endif()
   string(APPEND rules "../inst/${module}.oct: ${sources}\n"
          "\tCPPFLAGS=\"$(OCT_CPPFLAGS) ${defines}\" CXXFLAGS=\"$(OCT_CXXFLAGS)${extra_flags}\" \\\n"
          "\t  LDFLAGS=\"$(OCT_LDFLAGS)${extra_flags}\" $(MKOCTFILE) -o $@ ${sources} $(OCT_HOST)${libraries}\n\n")
   list(APPEND outputs ../inst/${module}.oct)
 endforeach()
 string(JOIN " " outputs ${outputs})
-file(WRITE ${package}/src/modules.mk "# Written from the module table when the package was made.\nOCT_MODULES = ${outputs}\n\n${rules}")
+toolkit_fp_flags(gnu fp_flags)
+string(JOIN " " fp_flags ${fp_flags})
+file(WRITE ${package}/src/modules.mk "# Written from the module table and fp_flags.txt when the package was made.\n"
+     "OCT_FP_FLAGS = ${fp_flags}\nOCT_MODULES = ${outputs}\n\n${rules}")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT_DIR}/${name}.tar.gz ${name}
                 WORKING_DIRECTORY ${stage} RESULT_VARIABLE status)

@@ -1,8 +1,8 @@
 // [g, H] = accum_derivs3(u, v, w, a, b, sxy, sz): gradient and Hessian sums
 // with respect to one Gaussian's centre.
-#include "derivs3.hpp"
 #include "gateway.hpp"
 #include "mex.h"
+#include "volkit/gaussian/derivs3.hpp"
 
 MEX_FILE_REQUIRED_API_VERSION(0x2019B, 0x7300000)
 

@@ -1,4 +1,4 @@
-#include "derivs3.hpp"
+#include "volkit/gaussian/derivs3.hpp"
 
 #include <initializer_list>
 

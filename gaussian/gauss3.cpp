@@ -1,9 +1,10 @@
-#include "gauss3.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 #include <algorithm>
 
 #include "exact_exp.hpp"
 #include "simd_level.hpp"
+#include "simd_variants.hpp"
 
 namespace volkit {
 namespace {

@@ -1,13 +1,15 @@
-#include "gauss3_approx.hpp"
+#include "volkit/gaussian/gauss3_approx.hpp"
 
 #include <cstdint>
 #include <cstring>
 
 #include "fast_exp.hpp"
-#include "gauss3.hpp"
 #include "lane_tests.hpp"
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
+#include "simd_variants.hpp"
+#include "streaming.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>
@@ -15,11 +17,6 @@
 
 namespace volkit {
 namespace {
-
-// Outputs larger than this go past the caches: they are written with
-// non-temporal stores, which spare the read for ownership of every line
-// (a fifth of the traffic, with three inputs and one output).
-constexpr int64_t kStreamingBytes = int64_t{8} << 20;
 
 // Stores the doubles of v at out, which is 16-byte aligned when Streaming.
 // Without SSE2 every store is a plain one.
@@ -152,10 +149,7 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
         }
     }
     for (; i < m; ++i) one(i);
-#ifdef VOLKIT_SSE2
-    // Non-temporal stores are weakly ordered: drain them before returning.
-    if (Streaming) _mm_sfence();
-#endif
+    if (Streaming) drain_streaming_stores();
 }
 
 template <int W, bool Products>
@@ -163,7 +157,9 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
                                       const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
     const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
-    if (int64_t{m} * int64_t{sizeof(double)} >= kStreamingBytes) {
+    // Streaming stores spare the read for ownership of every output line (a
+    // fifth of the traffic, with three inputs and one output).
+    if (streams_output(uint64_t(m) * sizeof(double))) {
         approx_rows<W, Products, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     } else {
         approx_rows<W, Products, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);

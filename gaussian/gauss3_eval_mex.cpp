@@ -1,6 +1,6 @@
 // v = gauss3_eval(x, y, z, c, sxy, sz): the Gaussian at every sample.
-#include "gauss3.hpp"
 #include "gauss3_mex.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 MEX_FILE_REQUIRED_API_VERSION(0x2019B, 0x7300000)
 

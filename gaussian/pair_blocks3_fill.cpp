@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "lanes.hpp"
-#include "pair_blocks3.hpp"
 #include "quiet_nan.hpp"
+#include "simd_variants.hpp"
+#include "volkit/gaussian/pair_blocks3.hpp"
 
 namespace volkit {
 namespace {

@@ -1,6 +1,6 @@
 // K = pair_blocks3(U, V, W, A): the 3N-by-3N matrix of 3x3 blocks coupling
 // every pair of the N components, summed over the M samples.
-#include "pair_blocks3.hpp"
+#include "volkit/gaussian/pair_blocks3.hpp"
 
 #include <cstdint>
 #include <string>

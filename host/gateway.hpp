@@ -194,30 +194,6 @@ private:
     const char* function_;
 };
 
-// Outputs from this size on are advised below: far above the C library's
-// largest mmap threshold, so the range lies in the output's own mapping and
-// no neighbouring heap memory changes.
-constexpr size_t kAdvisedOutputBytes = size_t{64} << 20;
-
-// Asks the kernel to back the pages of a fresh, large output with transparent
-// huge pages, before its first write. A host that allocates with 4 KiB pages
-// (GNU Octave by default) otherwise pays a page fault per 4 KiB, which costs
-// more than writing the page. Values are unaffected; a failure of the advice
-// is ignored.
-inline void advise_huge_output(void* data, size_t bytes) {
-    if (bytes >= kAdvisedOutputBytes) volkit::advise_huge_pages(data, bytes);
-}
-
-// advise_huge_output, then every page of the fresh output faulted in before
-// a single-threaded kernel writes it with streaming stores: the kernel then
-// streams without stopping at a page fault every 2 MiB (or 4 KiB), which
-// measured faster than faulting the pages in as it goes. The output's values
-// are not kept: the kernel must write every element.
-inline void fault_in_huge_output(void* data, size_t bytes) {
-    advise_huge_output(data, bytes);
-    if (bytes >= kAdvisedOutputBytes) volkit::fault_in_for_writing(data, bytes);
-}
-
 // Whether a host call failed for want of memory. GNU Octave's MEX interface
 // raises an array or block it cannot allocate as an error of its own,
 // "<function>: failed to allocate N bytes of memory" (or a size too large for

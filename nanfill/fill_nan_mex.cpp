@@ -4,7 +4,7 @@
 
 #include "gateway.hpp"
 #include "mex.h"
-#include "nanfill.hpp"
+#include "volkit/nanfill/nanfill.hpp"
 
 MEX_FILE_REQUIRED_API_VERSION(0x2021A, 0x7300000)
 

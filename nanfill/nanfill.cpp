@@ -1,9 +1,10 @@
-#include "nanfill.hpp"
+#include "nanfill_internal.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "simd.hpp"
+#include "streaming.hpp"
 
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>
@@ -23,9 +24,6 @@ namespace {
 // Elements per iteration of the parallel loop: large enough to amortise the
 // per-iteration work, small enough that the static partition stays even.
 constexpr uint64_t kBlockBytes = 64 * 1024;
-
-// Outputs from this size on do not stay in the caches.
-constexpr uint64_t kStreamingBytes = uint64_t{8} << 20;
 
 // Copies source[begin, end) to destination one element at a time, replacing
 // NaN by *fill.
@@ -225,7 +223,7 @@ using RangeFill = void (*)(const Scalar*, Scalar*, uint64_t, uint64_t, const Sca
 // destination line), the widest vectors allowed.
 template <class Scalar>
 RangeFill<Scalar> pick_range_fill(uint64_t count, NanFillVectors vectors) {
-    const bool streaming = count * sizeof(Scalar) >= kStreamingBytes;
+    const bool streaming = streams_output(count * sizeof(Scalar));
 #if defined(VOLKIT_NANFILL_AVX2) && defined(VOLKIT_SSE2)
     static const bool have_avx2 = [] {
         __builtin_cpu_init();
@@ -272,11 +270,8 @@ void fill_parallel(const void* source, void* destination, uint64_t count, const 
             const uint64_t end = count - begin < block ? count : begin + block;
             fill_range(in, out, begin, end, value);
         }
-#ifdef VOLKIT_SSE2
-        // Streaming stores are weakly ordered: each thread drains its own
-        // once, before the region joins.
-        _mm_sfence();
-#endif
+        // Each thread drains its own streaming stores before the region joins.
+        drain_streaming_stores();
     }
 }
 

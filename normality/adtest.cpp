@@ -1,18 +1,16 @@
-#include "adtest.hpp"
+#include "adtest_internal.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "fixed_math.hpp"
-#include "huge_pages.hpp"
 #include "quiet_nan.hpp"
+#include "scratch.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -46,49 +44,6 @@ int compDouble(const void* a, const void* b) {
 
 namespace volkit {
 namespace {
-
-// A heap block aligned to a power of two, its size rounded up to a multiple
-// of it as aligned_alloc requires. The Windows C runtime has no aligned_alloc
-// and frees aligned blocks with a function of its own.
-void* aligned_block(size_t alignment, size_t bytes) {
-    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-#if defined(_WIN32)
-    return _aligned_malloc(rounded, alignment);
-#else
-    return std::aligned_alloc(alignment, rounded);
-#endif
-}
-
-struct FreeDeleter {
-    void operator()(void* block) const noexcept {
-#if defined(_WIN32)
-        _aligned_free(block);
-#else
-        std::free(block);
-#endif
-    }
-};
-template <class T>
-using Scratch = std::unique_ptr<T[], FreeDeleter>;
-
-// An uninitialised heap array of n elements. Blocks of 2 MiB and more are
-// aligned to 2 MiB and advised as huge pages: for large samples the first
-// touch of 4 KiB pages otherwise costs more than all the arithmetic.
-template <class T = double>
-Scratch<T> scratch(int32_t n) {
-    using volkit::kHugePage;
-    const size_t bytes = std::max<size_t>(static_cast<size_t>(n) * sizeof(T), 1);
-    void* block = nullptr;
-    if (bytes >= kHugePage) {
-        const size_t rounded = volkit::round_up_to_huge_pages(bytes);
-        block = aligned_block(kHugePage, rounded);
-        volkit::advise_huge_pages(block, rounded);
-    } else {
-        block = aligned_block(alignof(std::max_align_t), bytes);
-    }
-    if (block == nullptr) throw std::bad_alloc();
-    return Scratch<T>(static_cast<T*>(block));
-}
 
 // ---- Sorting ------------------------------------------------------------
 // A least-significant-digit radix sort on the IEEE bit patterns. Any sort

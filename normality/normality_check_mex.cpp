@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "adtest.hpp"
 #include "gateway.hpp"
 #include "mex.h"
+#include "volkit/normality/adtest.hpp"
 
 MEX_FILE_REQUIRED_API_VERSION(0x2019B, 0)
 

@@ -1,20 +1,17 @@
-#include "offsets.hpp"
+#include "volkit/offsets/offsets.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "quiet_nan.hpp"
 #include "simd.hpp"
+#include "streaming.hpp"
 
 #ifdef VOLKIT_SSE2
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-// Outputs larger than this go past the caches, so they are stored with
-// non-temporal stores: no read for ownership and no eviction of the inputs.
-constexpr size_t kStreamingBytes = size_t{8} << 20;
 
 // q - p, any NaN made the quiet NaN: x86 keeps the first operand's NaN and
 // makes a fresh negative one for inf - inf.
@@ -98,10 +95,7 @@ void all_columns(double* dx, double* dy, const double* p, const double* q, size_
         column<Streaming>(dx + j * m, p, qx, m);
         column<Streaming>(dy + j * m, p + m, qy, m);
     }
-#ifdef VOLKIT_SSE2
-    // Streaming stores are weakly ordered: make them visible before returning.
-    if (Streaming) _mm_sfence();
-#endif
+    if (Streaming) volkit::drain_streaming_stores();
 }
 
 }  // namespace
@@ -110,7 +104,7 @@ void calcDiffMatrix(double* dx, double* dy, const double* p, const double* q, in
     if (m <= 0 || n <= 0) return;
     const size_t rows = static_cast<size_t>(m);
     const size_t cols = static_cast<size_t>(n);
-    if (2 * rows * cols * sizeof(double) >= kStreamingBytes) {
+    if (volkit::streams_output(2 * rows * cols * sizeof(double))) {
         all_columns<true>(dx, dy, p, q, rows, cols);
     } else {
         all_columns<false>(dx, dy, p, q, rows, cols);

@@ -2,7 +2,7 @@
 // every point of Q.
 #include "gateway.hpp"
 #include "mex.h"
-#include "offsets.hpp"
+#include "volkit/offsets/offsets.hpp"
 
 #if defined(MEX_LEGACY_VERSION)
 MEX_LEGACY_VERSION_EXPORT()

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 namespace volkit {
 

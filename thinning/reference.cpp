@@ -1,7 +1,7 @@
 // The straightforward driver: mark, test and clear by whole-volume scans in
 // every subiteration. Slow on large volumes, but plainly right; the tests
 // hold the fast driver to it.
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 namespace volkit {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 namespace volkit {
 namespace {

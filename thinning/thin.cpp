@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 namespace volkit {
 namespace {

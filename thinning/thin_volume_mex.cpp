@@ -5,7 +5,7 @@
 
 #include "gateway.hpp"
 #include "mex.h"
-#include "thinning.hpp"
+#include "volkit/thinning/thinning.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     volkit::run_gateway("thin_volume", [&](const volkit::Gateway& gw) {

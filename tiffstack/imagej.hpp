@@ -22,10 +22,3 @@ bool isImageJDescription(const char* description);
 int64_t imageJImageCount(const char* description);
 
 }  // namespace volkit
-
-// ---- Names fixed by the toolkit's documented interface (no namespace) ----
-// The same questions about the first description of the file at `path`
-// (false and 0 when it cannot be opened or has none).
-
-bool isImageJIm(const char* path);
-int64_t imageJImGetZ(const char* path);

@@ -4,18 +4,12 @@
 // is linear in the path's length.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "system_access.hpp"
+#include "volkit/tiffstack/stack_geometry.hpp"
 
 namespace volkit {
-
-// A path that cannot be expanded; the message names the path and the reason.
-class StackPathError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The path expanded by the rules of either system (expandTilde uses the
 // rules of the system it runs on):
@@ -46,8 +40,3 @@ public:
 std::string expandPath(const std::string& text, system::PathStyle style);
 
 }  // namespace volkit
-
-// ---- Name fixed by the toolkit's documented interface (no namespace) ----
-
-// expandPath by the rules of the system the probe runs on.
-std::string expandTilde(const std::string& text);

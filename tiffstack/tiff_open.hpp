@@ -7,16 +7,10 @@
 #include <tiffio.h>
 
 #include <cstdarg>
-#include <memory>
+
+#include "volkit/tiffstack/stack_geometry.hpp"
 
 namespace volkit {
-
-// Closes a TIFF handle and ends the silence of its messages.
-struct TiffCloser {
-    void operator()(TIFF* handle) const;
-};
-// An open TIFF file, closed when the owner lets go of it, on every path.
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // Takes over `fd`, a descriptor as TIFFFdOpen takes it (a file HANDLE in an
 // int on Windows; closed on every path), and opens it as a TIFF file,
@@ -38,7 +32,3 @@ TiffHandle openTiffDescriptor(int fd, const char* name);
 // A libtiff warning (or error) handler that drops the message.
 void DummyHandler(const char* module, const char* format, va_list arguments);
 
-// Opens the file at `path` without blocking (a FIFO or a device never
-// stalls the caller) and, when it is a regular file, as with
-// openTiffDescriptor; empty when it cannot be opened.
-volkit::TiffHandle openStackFile(const char* path);

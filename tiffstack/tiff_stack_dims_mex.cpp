@@ -5,7 +5,7 @@
 
 #include "gateway.hpp"
 #include "mex.h"
-#include "stack_geometry.hpp"
+#include "volkit/tiffstack/stack_geometry.hpp"
 
 MEX_FILE_REQUIRED_API_VERSION(0x2022A, 0x7300000)
 

@@ -66,7 +66,7 @@ void unmap_huge(void* block, size_t length) { munmap(block, length); }
 
 void* allocate(size_t bytes, bool zero) {
     void* block = nullptr;
-    if (bytes >= kHugePage) {
+    if (wants_huge_pages(bytes)) {
         block = map_huge(bytes);  // anonymous mappings are zero-filled
     } else {
         // Never hand out a null pointer, even for empty data.

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "stack_geometry.hpp"
+#include "stack_probe.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "derivs3.hpp"
 #include "exactness.hpp"
 #include "float_bits.hpp"
+#include "volkit/gaussian/derivs3.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "gauss3_approx.hpp"
+#include "simd_variants.hpp"
+#include "volkit/gaussian/gauss3_approx.hpp"
 
 using namespace volkit;
 

@@ -1,7 +1,7 @@
 // gauss3_eval_approx_rows against a plain scalar version of the same steps.
 // Built twice: optimised, and at -O0, so every path gives the reference's
 // bits at both ends of the optimisation range.
-#include "gauss3_approx.hpp"
+#include "volkit/gaussian/gauss3_approx.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 
 #include "exactness.hpp"
 #include "fast_exp_reference.hpp"
-#include "gauss3.hpp"
+#include "simd_variants.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 using namespace volkit;
 

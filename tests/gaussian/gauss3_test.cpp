@@ -1,5 +1,5 @@
-#include "gauss3.hpp"
 #include "exact_exp.hpp"
+#include "volkit/gaussian/gauss3.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "float_bits.hpp"
+#include "simd_variants.hpp"
 
 using namespace volkit;
 

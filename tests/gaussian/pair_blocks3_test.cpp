@@ -1,4 +1,4 @@
-#include "pair_blocks3.hpp"
+#include "volkit/gaussian/pair_blocks3.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "float_bits.hpp"
 #include "pair_blocks3_reference.hpp"
+#include "simd_variants.hpp"
 
 using namespace volkit;
 

@@ -1,4 +1,4 @@
-#include "nanfill.hpp"
+#include "nanfill_internal.hpp"
 
 #include <gtest/gtest.h>
 

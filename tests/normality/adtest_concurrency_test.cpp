@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "adtest.hpp"
+#include "adtest_internal.hpp"
 #include "samples.hpp"
 
 using namespace volkit;

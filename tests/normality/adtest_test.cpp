@@ -1,4 +1,4 @@
-#include "adtest.hpp"
+#include "adtest_internal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,7 @@ assert_has(args_of(commands, 'fill_nan'), {[compflags ' /openmp:llvm']}, true);
 assert_has(args_of(commands, 'tiff_stack_dims'), {'-ltiff'}, true);
 % No GCC flag reaches MSVC, and nothing lets it contract.
 all_args = [commands.args];
-assert(~any(cellfun(@(a) ~isempty(regexp(a, 'CXXFLAGS|LDFLAGS|-ffp-contract|-fopenmp|/fp:contract|/arch|/fp:fast', 'once')), ...
+assert(~any(cellfun(@(a) ~isempty(regexp(a, 'CXXFLAGS|LDFLAGS|-ffp-contract|-fopenmp|(^|\s)/(fp:contract|arch|fp:fast)', 'once')), ...
                     all_args)));
 end
 

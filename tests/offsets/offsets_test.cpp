@@ -1,4 +1,4 @@
-#include "offsets.hpp"
+#include "volkit/offsets/offsets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,35 +4,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <type_traits>
+
+#include "bit_cast.hpp"
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-inline uint64_t bits_of(double value) {
-    uint64_t b;
-    std::memcpy(&b, &value, sizeof b);
-    return b;
-}
-
-inline uint32_t bits_of(float value) {
-    uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    return b;
-}
-
-// The unsigned integer as wide as T.
-template <class T>
-using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
-
-template <class T>
-T from_bits(Bits<T> b) {
-    T value;
-    std::memcpy(&value, &b, sizeof value);
-    return value;
-}
+// The toolkit's own bit casts (foundation/bit_cast.hpp).
+using volkit::Bits;
+using volkit::bits_of;
+using volkit::from_bits;
 
 inline float float_from_bits(uint32_t b) { return from_bits<float>(b); }
 

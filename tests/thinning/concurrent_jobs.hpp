@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 #include "volumes.hpp"
 
 struct Job {

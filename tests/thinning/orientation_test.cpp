@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 #include "volumes.hpp"
 
 using namespace volkit;

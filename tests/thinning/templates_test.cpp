@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <random>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 using namespace volkit;
 

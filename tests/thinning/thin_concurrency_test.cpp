@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "concurrent_jobs.hpp"
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 
 TEST(ThinningConcurrency, TwoCoreThinningsAtOnce) {
     const std::vector<Job> work = concurrent_jobs();

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 #include "volumes.hpp"
 
 using namespace volkit;

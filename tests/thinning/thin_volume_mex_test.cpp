@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "module_test.hpp"
-#include "thinning.hpp"
+#include "thinning_internal.hpp"
 #include "volumes.hpp"
 
 using namespace volkit;

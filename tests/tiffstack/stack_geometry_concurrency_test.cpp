@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "module_test.hpp"
-#include "stack_geometry.hpp"
+#include "stack_probe.hpp"
 #include "tiff_fixtures.hpp"
 
 using tiff_fixtures::Stack;

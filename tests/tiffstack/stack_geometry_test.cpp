@@ -1,4 +1,4 @@
-#include "stack_geometry.hpp"
+#include "stack_probe.hpp"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

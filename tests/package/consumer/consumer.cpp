@@ -1,12 +1,42 @@
 // Calls two installed cores directly and an installed module through the
-// installed embedded host; exits non-zero when a result is off.
+// installed embedded host, and links every function the installed headers
+// of the cores declare; exits non-zero when a result is off.
+#include <volkit/gaussian/derivs3.hpp>
+#include <volkit/gaussian/gauss3.hpp>
+#include <volkit/gaussian/gauss3_approx.hpp>
+#include <volkit/gaussian/pair_blocks3.hpp>
+#include <volkit/nanfill/nanfill.hpp>
+#include <volkit/normality/adtest.hpp>
+#include <volkit/offsets/offsets.hpp>
+#include <volkit/thinning/thinning.hpp>
+#include <volkit/tiffstack/stack_geometry.hpp>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "gauss3.hpp"
 #include "mexhost.hpp"
-#include "thinning.hpp"
+
+namespace {
+
+using Entry = void (*)();
+template <class Function>
+Entry entry(Function* function) {
+    return reinterpret_cast<Entry>(function);
+}
+
+// Every function of the installed headers, so that linking this program
+// fails for one that no installed library defines.
+volatile Entry linked[] = {
+    entry(&gauss3_exponent), entry(&gauss3_eval_rows), entry(&gauss3_eval_approx_rows), entry(&accum_derivs3_rows),
+    entry(&pair_blocks3_fill), entry(&fillNaN), entry(&volkit::contains_nan), entry(&compDouble),
+    entry(&adtest_sorted_data), entry(&adtest), entry(&calcDiffMatrix), entry(&MatchesATemplate),
+    entry(&markBoundaryInDirection), entry(&TransformNeighborhood), entry(&thinVolume), entry(&expandTilde),
+    entry(&openStackFile), entry(&isImageJIm), entry(&imageJImGetZ), entry(&readStackGeometry),
+};
+void (volkit::TiffCloser::*volatile close_handle)(TIFF*) const = &volkit::TiffCloser::operator();
+
+}  // namespace
 
 int main() {
     int failures = 0;
@@ -28,6 +58,12 @@ int main() {
     int left = 0;
     for (unsigned char voxel : volume) left += voxel;
     check(left == 1 && volume[62] == 1, "thinning core: one centre voxel");
+
+    check(alphaVec[3] == 0.05 && ctable[7 * 3 + 3] == 0.752, "normality core: tables");
+    check(!openStackFile("/nonexistent/stack.tif") && close_handle != nullptr, "tiffstack core: a missing file");
+    bool all_linked = true;
+    for (const Entry function : linked) all_linked = all_linked && function != nullptr;
+    check(all_linked, "every declared function linked");
 
     const volkit::Module module(std::string(VOLKIT_TOOLBOX_DIR) + "/gauss3_eval.mexa64");
     const volkit::CallResult result =

@@ -1,0 +1,51 @@
+// The thinning core's shared helpers and test hooks: packed neighbourhoods,
+// the direction and orientation tables, and the drivers that the tests and
+// benchmarks compare with thinVolume. Not installed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "volkit/thinning/thinning.hpp"
+
+namespace volkit {
+
+// A 3x3x3 neighbourhood packed one bit per position p = 9i + 3j + k (bit p
+// set when the position is object). The centre is bit 13.
+using NeighborhoodBits = uint32_t;
+
+// True when a voxel whose neighbourhood, in reference orientation, is
+// `bits` may be deleted: the centre is object and one of the 14 templates
+// matches. Only bits 0..26 are read.
+bool matches_template_bits(NeighborhoodBits bits);
+
+// Steps (row, column, slice) of the 18 direction codes: 0..11 are the edge
+// directions in subiteration order, 12..17 the face directions.
+extern const int8_t kDirectionSteps[18][3];
+
+// The two face direction codes marked in each subiteration.
+extern const int8_t kSubiterationFaces[12][2];
+
+// The orientation maps: destination position p of subiteration t takes
+// source position kOrientationMaps[t][p].
+extern const uint8_t kOrientationMaps[12][27];
+
+// Linear offset of a direction code's neighbour in an M x N x P volume.
+int64_t direction_offset(int code, int M, int N);
+
+// The offsets of the 27 neighbours in storage order of the 3x3x3 block
+// (rows fastest): entry 9a + 3b + c is (a-1)*M*N + (b-1)*M + (c-1). Each
+// thinning fills its own table.
+void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N);
+
+// thinVolume as it runs on volumes of more than 2^32 voxels (64-bit list
+// entries), for testing that path on small volumes.
+void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions);
+
+// The straightforward driver: every subiteration marks by scanning the
+// whole interior twice, tests every marked voxel and clears the marks by a
+// pass over the whole volume. Same results as thinVolume, bit for bit; kept
+// as its reference. Input bytes must be 0 or 1.
+void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions = nullptr);
+
+}  // namespace volkit
