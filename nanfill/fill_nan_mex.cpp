@@ -62,7 +62,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             gw.fail("badFill", "Input 2 (v) must be a real numeric or logical value, not " +
                                    volkit::Gateway::type_of(fill) + ".");
         }
-        const volkit::NanFillType type = class_id == mxDOUBLE_CLASS ? volkit::NanFillType::Double : volkit::NanFillType::Single;
+        const volkit::NanFillType type =
+            class_id == mxDOUBLE_CLASS ? volkit::NanFillType::kDouble : volkit::NanFillType::kSingle;
         const uint64_t count = mxGetNumberOfElements(data);
         const void* source = mxGetData(data);
         // The fill in the data's type; without a fill the core must meet no NaN.
@@ -70,7 +71,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         float fill_single = 0;
         const void* fill_value = nullptr;
         if (!mxIsEmpty(fill)) {
-            if (type == volkit::NanFillType::Double) {
+            if (type == volkit::NanFillType::kDouble) {
                 fill_double = first_element_as<double>(fill);
                 fill_value = &fill_double;
             } else {

@@ -68,7 +68,7 @@ namespace volkit {
 // The offsets of the 27 neighbours in storage order of the 3x3x3 block
 // (rows fastest): entry 9a + 3b + c is (a-1)*M*N + (b-1)*M + (c-1). Each
 // thinning fills its own table.
-void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N);
+void fill_vol_neighbors(int64_t vol_neighbors[27], int M, int N);
 
 }  // namespace volkit
 
@@ -78,25 +78,25 @@ void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N);
 // twelve directional subiterations, until a pass deletes nothing. On return
 // the volume holds only 0 and 1; the outer layer is never changed. The work
 // per subiteration grows with the object's border, not with the volume.
-// When `passDeletions` is given it receives the number of voxels deleted in
+// When `pass_deletions` is given it receives the number of voxels deleted in
 // each pass, the last (empty) pass included. Any number of thinnings may
 // run at once on different volumes. Besides the volume it keeps three
 // lists of voxel indices (4 bytes each, 8 for volumes of more than 2^32
 // voxels), none longer than the number of object voxels and in practice
 // about the number of border voxels; it throws std::bad_alloc when they
 // cannot grow.
-void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions = nullptr);
+void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
 
 namespace volkit {
 
 // thinVolume as it runs on volumes of more than 2^32 voxels (64-bit list
 // entries), for testing that path on small volumes.
-void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions);
+void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions);
 
 // The straightforward driver: every subiteration marks by scanning the
 // whole interior twice, tests every marked voxel and clears the marks by a
 // pass over the whole volume. Same results as thinVolume, bit for bit; kept
 // as its reference. Input bytes must be 0 or 1.
-void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions = nullptr);
+void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
 
 }  // namespace volkit

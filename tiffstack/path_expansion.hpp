@@ -43,11 +43,11 @@ public:
 // On both: throws StackPathError for an unknown home folder, an unset
 // variable, or when the expansion would add more than a mebibyte; the
 // message shows the first 200 bytes of a longer path.
-std::string expandPath(const std::string& text, system::PathStyle style);
+std::string expand_path(const std::string& text, system::PathStyle style);
 
 }  // namespace volkit
 
 // ---- Name fixed by the toolkit's documented interface (no namespace) ----
 
-// expandPath by the rules of the system the probe runs on.
+// expand_path by the rules of the system the probe runs on.
 std::string expandTilde(const std::string& text);

@@ -4,20 +4,20 @@
 
 namespace volkit {
 
-SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
+SliceCount search_slice_count(const std::function<bool(uint32_t)>& probe) {
     uint32_t lo = 0;  // known to exist (directory 0 always does)
     uint32_t hi = 0;  // the index that failed
-    bool allFound = true;
+    bool all_found = true;
     for (uint32_t index = 1; index <= 32768; index *= 8) {
         if (!probe(index)) {
             hi = index;
-            allFound = false;
+            all_found = false;
             break;
         }
         lo = index;
     }
     SliceCount count;
-    if (allFound) {
+    if (all_found) {
         count.manySlices = true;
         hi = 65535;  // directory indices are 16-bit
     }
@@ -37,5 +37,5 @@ SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
 
 volkit::SliceCount countStackSlices(TIFF* handle) {
     volkit::DirectoryChain chain(TIFFFileno(handle));
-    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
+    return volkit::search_slice_count([&chain](uint32_t index) { return chain.exists(index); });
 }

@@ -16,12 +16,12 @@ struct SliceCount {
 // The directory search: probes 1, 8, 64, 512, 4096 and 32768 until one fails,
 // then halves the remaining interval; at most 21 probes. The count is exact
 // up to 65536 directories and 65536 beyond.
-SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe);
+SliceCount search_slice_count(const std::function<bool(uint32_t)>& probe);
 
 }  // namespace volkit
 
 // ---- Name fixed by the toolkit's documented interface (no namespace) ----
 
-// searchSliceCount over the directory chain of a file opened on a
+// search_slice_count over the directory chain of a file opened on a
 // descriptor (openStackFile, TIFFOpen, TIFFFdOpen).
 volkit::SliceCount countStackSlices(TIFF* handle);

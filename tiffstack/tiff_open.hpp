@@ -29,7 +29,7 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // library that reads TIFF itself keeps its own, even with probes running on
 // other threads. With an older libtiff the process-wide handlers are
 // replaced while any handle is open and put back when the last one closes.
-TiffHandle openTiffDescriptor(int fd, const char* name);
+TiffHandle open_tiff_descriptor(int fd, const char* name);
 
 }  // namespace volkit
 
@@ -40,5 +40,5 @@ void DummyHandler(const char* module, const char* format, va_list arguments);
 
 // Opens the file at `path` without blocking (a FIFO or a device never
 // stalls the caller) and, when it is a regular file, as with
-// openTiffDescriptor; empty when it cannot be opened.
+// open_tiff_descriptor; empty when it cannot be opened.
 volkit::TiffHandle openStackFile(const char* path);

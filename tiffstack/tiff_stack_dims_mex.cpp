@@ -29,14 +29,14 @@ struct OwnedText {
     }
 };
 
-std::string takeText(const OwnedText& converted) {
+std::string take_text(const OwnedText& converted) {
     if (converted.text == nullptr) throw volkit::GatewayError(kInputError, kTypeMessage);
     return converted.text;
 }
 
 // The path as text: a string object through the host's "char", a char
 // array as it is.
-std::string pathText(const mxArray* input) {
+std::string path_text(const mxArray* input) {
     OwnedText converted;
 #ifndef HAVE_OCTAVE  // Octave has no string class
     if (mxIsClass(input, "string")) {
@@ -47,12 +47,12 @@ std::string pathText(const mxArray* input) {
             chars.array != nullptr && mxIsChar(chars.array)) {
             converted.text = mxArrayToString(chars.array);
         }
-        return takeText(converted);
+        return take_text(converted);
     }
 #endif
     if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
     converted.text = mxArrayToString(input);
-    return takeText(converted);
+    return take_text(converted);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     (void)nlhs;  // the result goes to slot 0 whatever was asked for
     volkit::run_gateway("tiff_stack_dims", [&](const volkit::Gateway&) {
         if (nrhs < 1) throw volkit::GatewayError(kInputError, kCountMessage);
-        std::string path = pathText(prhs[0]);
+        std::string path = path_text(prhs[0]);
         if (path.find('~') != std::string::npos) {
             try {
                 path = expandTilde(path);

@@ -23,8 +23,8 @@ namespace {
 const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
 const char* const kAlphaMessage = "Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005";
 
-double statistic(const std::vector<double>& x, double mean, double sd, int32_t adCase) {
-    return adtest_statistic(x.data(), static_cast<int32_t>(x.size()), mean, sd, adCase);
+double statistic(const std::vector<double>& x, double mean, double sd, int32_t ad_case) {
+    return adtest_statistic(x.data(), static_cast<int32_t>(x.size()), mean, sd, ad_case);
 }
 
 // The message of the std::invalid_argument that call() throws, or "" if none.
@@ -50,7 +50,7 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
         const char* name;
         std::vector<double> x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         double reference;
     } cases[] = {
         {"mod101", mod101, 0.3, 1.7, 0, 3.2487006672072625615},
@@ -63,8 +63,8 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
         {"single value", {0.5}, 0.0, 1.0, 0, 0.54485817688227500195},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ", case " << c.adCase);
-        EXPECT_NEAR(statistic(c.x, c.mean, c.sd, c.adCase), c.reference, 1e-12 * c.reference);
+        SCOPED_TRACE(testing::Message() << c.name << ", case " << c.ad_case);
+        EXPECT_NEAR(statistic(c.x, c.mean, c.sd, c.ad_case), c.reference, 1e-12 * c.reference);
     }
 }
 
@@ -77,14 +77,14 @@ TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
     const struct {
         const std::vector<double>& x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         uint64_t bits;
     } cases[] = {
         {mod101, 0.3, 1.7, 0, 0x4009fd56c6813060}, {mod101, 0.3, 1.7, 3, 0x400a30366356c95a},
         {mod500, -0.25, 2.5, 4, 0x401a2d524e43336a}, {normal, 10.0, 2.0, 0, 0x3ffa4a3b9d4a5020},
         {normal, 9.0, 2.5, 3, 0x4001402cb1c1f62b},   {normal, 9.0, 2.5, 4, 0x400129da852dfbf0},
     };
-    for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.adCase)), c.bits);
+    for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.ad_case)), c.bits);
 }
 
 TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
@@ -132,7 +132,7 @@ TEST(AdtestCore, NumericalEdgeCases) {
         const char* name;
         std::vector<double> x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         double statistic;  // NaN: expect NaN
         bool decision;     // at alpha 0.05
     } cases[] = {
@@ -151,14 +151,14 @@ TEST(AdtestCore, NumericalEdgeCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t n = static_cast<int32_t>(c.x.size());
-        const double A = adtest_statistic(c.x.data(), n, c.mean, c.sd, c.adCase);
+        const double A = adtest_statistic(c.x.data(), n, c.mean, c.sd, c.ad_case);
         if (std::isnan(c.statistic)) {
             EXPECT_TRUE(std::isnan(A)) << A;
         } else {
             EXPECT_EQ(bits_of(A), bits_of(c.statistic)) << A;
         }
-        EXPECT_EQ(adtest_sorted_data(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
-        EXPECT_EQ(adtest(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
+        EXPECT_EQ(adtest_sorted_data(c.x.data(), n, c.mean, c.sd, 0.05, c.ad_case), c.decision);
+        EXPECT_EQ(adtest(c.x.data(), n, c.mean, c.sd, 0.05, c.ad_case), c.decision);
     }
 }
 
@@ -166,12 +166,12 @@ TEST(AdtestCore, DecisionsFollowTheCriticalValueTable) {
     // One row per case, one character per level in alphaVec order.
     const std::vector<double> x = normal_sample();
     const char* const expected[5] = {"1100000", "1111110", "1100000", "1111111", "1111100"};
-    for (int32_t adCase = 0; adCase < 5; ++adCase) {
+    for (int32_t ad_case = 0; ad_case < 5; ++ad_case) {
         std::string row;
         for (double alpha : {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005}) {
-            row += adtest_sorted_data(x.data(), 40, 10.0, 2.0, alpha, adCase) ? '1' : '0';
+            row += adtest_sorted_data(x.data(), 40, 10.0, 2.0, alpha, ad_case) ? '1' : '0';
         }
-        EXPECT_EQ(row, expected[adCase]) << "case " << adCase;
+        EXPECT_EQ(row, expected[ad_case]) << "case " << ad_case;
     }
     // Levels within 1e-10 of a table entry select it.
     EXPECT_FALSE(adtest_sorted_data(x.data(), 40, 10.0, 2.0, 0.05 + 5e-11, 0));
@@ -182,7 +182,7 @@ TEST(AdtestCore, ParameterErrors) {
     const std::vector<double> x = normal_sample();
     struct Case {
         double alpha;
-        int32_t adCase;
+        int32_t ad_case;
         const char* message;
     } cases[] = {
         {0.05, -1, kCaseMessage},        {0.05, 5, kCaseMessage},          {0.05, INT32_MIN, kCaseMessage},
@@ -191,10 +191,10 @@ TEST(AdtestCore, ParameterErrors) {
         {0.07, 7, kCaseMessage},  // both wrong: the case is checked first
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", case " << c.adCase);
-        EXPECT_EQ(invalid_argument_of([&] { adtest_sorted_data(x.data(), 40, 10.0, 2.0, c.alpha, c.adCase); }),
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", case " << c.ad_case);
+        EXPECT_EQ(invalid_argument_of([&] { adtest_sorted_data(x.data(), 40, 10.0, 2.0, c.alpha, c.ad_case); }),
                   c.message);
-        EXPECT_EQ(invalid_argument_of([&] { adtest(x.data(), 40, 10.0, 2.0, c.alpha, c.adCase); }), c.message);
+        EXPECT_EQ(invalid_argument_of([&] { adtest(x.data(), 40, 10.0, 2.0, c.alpha, c.ad_case); }), c.message);
     }
     // The case is rejected before the sample is read.
     EXPECT_EQ(invalid_argument_of([] { adtest_sorted_data(nullptr, 1000, 0.0, 1.0, 0.05, 5); }), kCaseMessage);
@@ -215,9 +215,9 @@ TEST(AdtestCore, AdtestSortsACopy) {
     for (const std::vector<double>& x : {descending, shuffled}) {
         const std::vector<double> before = x;
         for (double alpha : {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005}) {
-            for (int32_t adCase = 0; adCase < 5; ++adCase) {
-                EXPECT_EQ(adtest(x.data(), 40, 10.0, 2.0, alpha, adCase),
-                          adtest_sorted_data(sorted.data(), 40, 10.0, 2.0, alpha, adCase));
+            for (int32_t ad_case = 0; ad_case < 5; ++ad_case) {
+                EXPECT_EQ(adtest(x.data(), 40, 10.0, 2.0, alpha, ad_case),
+                          adtest_sorted_data(sorted.data(), 40, 10.0, 2.0, alpha, ad_case));
             }
         }
         EXPECT_EQ(x, before);
@@ -330,7 +330,7 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
     }
     const auto log_n = static_cast<int32_t>(log_arguments.size());
 
-    for (MathPath path : {MathPath::portable, MathPath::avx512}) {
+    for (MathPath path : {MathPath::kPortable, MathPath::kAvx512}) {
         if (!math_path_supported(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         std::vector<double> cdf(x);

@@ -21,7 +21,7 @@ using volkit::Array;
 
 namespace {
 
-Array logicalVolume(const Volume& v) {
+Array logical_volume(const Volume& v) {
     Array a = Array::numeric(mxLOGICAL_CLASS, {size_t(v.M), size_t(v.N), size_t(v.P)});
     if (!v.bytes.empty()) std::memcpy(a.data<unsigned char>(), v.bytes.data(), v.bytes.size());
     return a;
@@ -36,7 +36,7 @@ TEST(ThinVolumeGateway, ThinsAndLeavesTheInputAlone) {
     const Volume input = blobs(15, 14, 13, 0.5, 4);
     Volume expected = input;
     thin_volume_reference(expected.bytes.data(), expected.M, expected.N, expected.P);
-    const Array a = logicalVolume(input);
+    const Array a = logical_volume(input);
     const auto result = cached_module("thin_volume").call(1, {a});
     const auto& outputs = expect_success(result);
     ASSERT_EQ(outputs.size(), 1u);

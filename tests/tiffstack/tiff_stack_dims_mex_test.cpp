@@ -12,7 +12,7 @@
 #include "module_test.hpp"
 #include "tiff_fixtures.hpp"
 
-using tiff_fixtures::handlesOn;
+using tiff_fixtures::handles_on;
 using tiff_fixtures::ScopedHome;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
@@ -34,7 +34,7 @@ TEST(TiffStackDimsGateway, StringObjectAndCharRowGiveTheSameResult) {
         }
     }
     EXPECT_EQ(volkit::live_allocations(), before);
-    EXPECT_EQ(handlesOn(path), 0);
+    EXPECT_EQ(handles_on(path), 0);
 }
 
 TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
@@ -49,10 +49,10 @@ TEST(TiffStackDimsGateway, TildePathOpensTheFileInHome) {
 // reaches the system as UTF-8 text (on Windows converted to the wide API).
 TEST(TiffStackDimsGateway, NamesBeyondAsciiOpen) {
     const TempDir dir;
-    const std::string utf8Name = "st\xC3\xA4" "ck \xCE\xBC\xE6\xA0\x88.tif";
+    const std::string utf8_name = "st\xC3\xA4" "ck \xCE\xBC\xE6\xA0\x88.tif";
     const std::u16string name = u"st\u00e4ck \u03bc\u6808.tif";
     std::filesystem::copy_file(dir.stack("plain.tif", Stack{3, 7, 5}),
-                               std::filesystem::u8path(dir.path()) / std::filesystem::u8path(utf8Name));
+                               std::filesystem::u8path(dir.path()) / std::filesystem::u8path(utf8_name));
     const std::u16string path = std::u16string(dir.path().begin(), dir.path().end()) + u"/" + name;
     Array text = Array::char_row(std::string(path.size(), 'x'));
     std::copy(path.begin(), path.end(), text.data<mxChar>());
@@ -69,7 +69,7 @@ TEST(TiffStackDimsGateway, InputErrors) {
     // A file of text makes libtiff fail after the descriptor was handed over.
     const std::string notTiff = home.file("text.tif");
     std::ofstream(notTiff) << "not a TIFF file\n";
-    const Array readableText = Array::char_row(readable);
+    const Array readable_text = Array::char_row(readable);
     const char* count = "Function only accepts one input argument";
     const char* type = "The first argument must be a string";
     const char* id = "tiff:inputError";
@@ -83,9 +83,9 @@ TEST(TiffStackDimsGateway, InputErrors) {
         {1, {}, id, count},
         {1, {Array::scalar(1)}, id, type},
         {1, {Array::cell(1, 1)}, id, type},
-        {1, {Array::scalar(1), readableText}, id, type},  // the type is checked before the count
-        {1, {readableText, Array::scalar(1)}, id, count},
-        {1, {readableText, readableText, readableText}, id, count},
+        {1, {Array::scalar(1), readable_text}, id, type},  // the type is checked before the count
+        {1, {readable_text, Array::scalar(1)}, id, count},
+        {1, {readable_text, readable_text, readable_text}, id, count},
         {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
         cannotOpen(missing),
         {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
@@ -112,7 +112,7 @@ TEST(TiffStackDimsGateway, InputErrors) {
 #endif
     expect_errors(cached_module("tiff_stack_dims"), cases);
     // A handle left open by any failed call would still be open here.
-    EXPECT_EQ(handlesOn(readable), 0);
-    EXPECT_EQ(handlesOn(notTiff), 0);
+    EXPECT_EQ(handles_on(readable), 0);
+    EXPECT_EQ(handles_on(notTiff), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
