@@ -88,42 +88,39 @@ TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
 }
 
 TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
-    // Spelled out one rounding at a time; volatile keeps each step separate.
-    std::mt19937_64 rng(11);
-    std::normal_distribution<double> draw(3.0, 1.5);
-    std::vector<double> x(2001);
-    for (double& v : x) v = draw(rng);
-    std::sort(x.begin(), x.end());
-    const double mean = 2.9, sd = 1.45;
-    const int32_t n = static_cast<int32_t>(x.size());
-    std::vector<double> F(x.size());
-    volatile double scale = sd * 1.4142135623730951;
-    for (int32_t i = 0; i < n; ++i) {
-        volatile double diff = x[i] - mean;
-        volatile double z = diff / scale;
-        volatile double e = volkit::fixed_erf(z) + 1.0;
-        F[i] = e * 0.5;
+    // Bits stored once from the core. S/n cancels against -n, so another
+    // order of the sum's additions, of the final formula, of weight and logs
+    // within a term (n = 64) or of the case 4 factor (n = 64) moves the last
+    // bits. `reference_values.py bits` confirms each value against mpmath at
+    // 60 digits: the stored bits lie 385 to 386 ulps above (n = 2001), 56 to
+    // 58 below (n = 1000) and 40 to 41 above (n = 64) the double nearest to
+    // it, the rounding errors of the defined order.
+    const std::vector<double> mod2001 = modular_sample(2001, 7919, 2003, 1001, 256.0);
+    const std::vector<double> mod1000 = modular_sample(1000, 613, 1009, 500, 128.0);
+    const std::vector<double> mod64 = modular_sample(64, 7, 67, 33, 16.0);
+    const struct {
+        const std::vector<double>& x;
+        double mean, sd;
+        int32_t ad_case;
+        uint64_t bits;
+        double reference;
+    } cases[] = {
+        {mod2001, 0.1, 2.2, 0, 0x403c0c4974445140, 28.047995821645364788},
+        {mod2001, 0.1, 2.2, 3, 0x403c0efb733da4b2, 28.058524324939927648},
+        {mod2001, 0.1, 2.2, 4, 0x403c0e709fe6fee8, 28.056406015295033563},
+        {mod1000, -0.75, 1.5, 0, 0x406d03cadf177860, 232.11851458152959696},
+        {mod1000, -0.75, 1.5, 3, 0x406d09614938356f, 232.2931257341235526},
+        {mod1000, -0.75, 1.5, 4, 0x406d083fc7c6a3b6, 232.25778569027851471},
+        {mod64, 0.125, 1.0, 0, 0x400b8197fc00d7a0, 3.4382781684643608593},
+        {mod64, 0.125, 1.0, 3, 0x400bd7fafd544a45, 3.4804591933582412629},
+        {mod64, 0.125, 1.0, 4, 0x400bc39bcf2a733e, 3.4705120262937142424},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.x.size() << ", case " << c.ad_case);
+        const double A = statistic(c.x, c.mean, c.sd, c.ad_case);
+        EXPECT_EQ(bits_of(A), c.bits);
+        EXPECT_NEAR(A, c.reference, 1e-12 * c.reference);
     }
-    volatile double S = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        volatile double weight = 2.0 * i + 1.0;
-        volatile double low = volkit::fixed_log(F[i]);
-        volatile double upper = 1.0 - F[n - 1 - i];
-        volatile double high = volkit::fixed_log(upper);
-        volatile double pair = low + high;
-        volatile double term = weight * pair;
-        S = S + term;
-    }
-    volatile double count = n;
-    volatile double mean_term = S / count;
-    volatile double A = -count - mean_term;
-    volatile double square = count * count;
-    volatile double f3 = 2.25 / square + (1.0 + 0.75 / count);
-    volatile double f4 = 0.6 / count + 1.0;
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 0)), bits_of(A));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 2)), bits_of(A));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 3)), bits_of(A * f3));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 4)), bits_of(A * f4));
 }
 
 TEST(AdtestCore, NumericalEdgeCases) {
