@@ -119,21 +119,62 @@ inline uint32_t digit(uint64_t key, int d) {
     return static_cast<uint32_t>(key >> (kDigitBits * d)) & (kBuckets - 1);
 }
 
+// For every digit position, how many keys of x[0..n-1] fall into each
+// bucket: counts[d * kBuckets + b].
+inline void count_digits(const double* x, size_t n, std::vector<uint32_t>& counts) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = ordered_key(x[i]);
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + digit(key, d)];
+    }
+}
+
+// The digit positions in which the keys differ, ascending, into passes;
+// returns how many. A digit that all n keys share (that of `first`) needs
+// no pass.
+inline int differing_digits(const std::vector<uint32_t>& counts, size_t n, uint64_t first, int (&passes)[kDigits]) {
+    int pass_count = 0;
+    for (int d = 0; d < kDigits; ++d) {
+        if (counts[d * kBuckets + digit(first, d)] != n) passes[pass_count++] = d;
+    }
+    return pass_count;
+}
+
+// One stable pass on digit d, whose bucket sizes are digit_counts: the keys
+// of `from` (those of x when from is null) go into `to` in bucket order, as
+// keys, or as values in the last pass.
+inline void scatter_pass(const double* x, size_t n, const uint32_t* digit_counts, int d, const unsigned char* from,
+                         unsigned char* to, bool last) {
+    uint64_t offsets[kBuckets];
+    uint64_t next = 0;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        offsets[b] = next;
+        next += digit_counts[b];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t key;
+        if (from == nullptr) {
+            key = ordered_key(x[i]);
+        } else {
+            std::memcpy(&key, from + i * sizeof key, sizeof key);
+        }
+        unsigned char* slot = to + offsets[digit(key, d)]++ * sizeof key;
+        if (last) {
+            const double value = value_of_key(key);
+            std::memcpy(slot, &value, sizeof value);
+        } else {
+            std::memcpy(slot, &key, sizeof key);
+        }
+    }
+}
+
 // Writes the n values of x (no NaN among them) in ascending order into
 // sorted; keys is scratch of n entries. Digits that all keys share are
 // skipped. Each pass is stable, so equal values keep their order.
 void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
     std::vector<uint32_t> counts(size_t{kDigits} * kBuckets, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t key = ordered_key(x[i]);
-        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + digit(key, d)];
-    }
-    const uint64_t first = ordered_key(x[0]);
+    count_digits(x, n, counts);
     int passes[kDigits];
-    int pass_count = 0;
-    for (int d = 0; d < kDigits; ++d) {
-        if (counts[d * kBuckets + digit(first, d)] != n) passes[pass_count++] = d;
-    }
+    const int pass_count = differing_digits(counts, n, ordered_key(x[0]), passes);
     if (pass_count == 0) {  // all values are equal
         std::memcpy(sorted, x, n * sizeof(double));
         return;
@@ -143,33 +184,13 @@ void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
     // keys, and so on backwards. Between passes sorted holds keys too, so
     // it is reached through its bytes.
     unsigned char* const sorted_bytes = reinterpret_cast<unsigned char*>(sorted);
-    uint64_t offsets[kBuckets];
+    unsigned char* const key_bytes = reinterpret_cast<unsigned char*>(keys);
     for (int j = 0; j < pass_count; ++j) {
         const int d = passes[j];
-        uint64_t next = 0;
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            offsets[b] = next;
-            next += counts[d * kBuckets + b];
-        }
         const bool into_sorted = (pass_count - 1 - j) % 2 == 0;
-        const bool last = j == pass_count - 1;
-        const unsigned char* from = j == 0 ? nullptr : (into_sorted ? reinterpret_cast<unsigned char*>(keys) : sorted_bytes);
-        unsigned char* to = into_sorted ? sorted_bytes : reinterpret_cast<unsigned char*>(keys);
-        for (size_t i = 0; i < n; ++i) {
-            uint64_t key;
-            if (from == nullptr) {
-                key = ordered_key(x[i]);
-            } else {
-                std::memcpy(&key, from + i * sizeof key, sizeof key);
-            }
-            unsigned char* slot = to + offsets[digit(key, d)]++ * sizeof key;
-            if (last) {
-                const double value = value_of_key(key);
-                std::memcpy(slot, &value, sizeof value);
-            } else {
-                std::memcpy(slot, &key, sizeof key);
-            }
-        }
+        const unsigned char* from = j == 0 ? nullptr : (into_sorted ? key_bytes : sorted_bytes);
+        unsigned char* to = into_sorted ? sorted_bytes : key_bytes;
+        scatter_pass(x, n, counts.data() + d * kBuckets, d, from, to, j == pass_count - 1);
     }
 }
 

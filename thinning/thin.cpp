@@ -144,22 +144,91 @@ void seed_active_list(unsigned char* volume, int64_t M, int64_t N, int64_t P, st
     }
 }
 
-template <class Index>
-void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vector<int64_t>* pass_deletions) {
-    int64_t vol_neighbors[27];
-    fill_vol_neighbors(vol_neighbors, static_cast<int>(M), static_cast<int>(N));
-    const OrientedPlanes& planes = oriented_planes();
-    const int64_t S = M * N;
-    // The two face directions of each subiteration, the neighbours that
-    // reference positions +j (16) and -k (12) are gathered from. A gathered
-    // position 9i + 3j + k (i along rows) sits at table entry 9k + 3j + i.
-    int64_t faces[12][2];
+// The two face directions of each subiteration, the neighbours that
+// reference positions +j (16) and -k (12) are gathered from. A gathered
+// position 9i + 3j + k (i along rows) sits at table entry 9k + 3j + i.
+inline void fill_face_directions(const int64_t (&vol_neighbors)[27], int64_t (&faces)[12][2]) {
     for (int t = 0; t < 12; ++t) {
         for (int f = 0; f < 2; ++f) {
             const int q = kOrientationMaps[t][f == 0 ? 16 : 12];
             faces[t][f] = vol_neighbors[9 * (q % 3) + 3 * (q / 3 % 3) + q / 9];
         }
     }
+}
+
+// One subiteration's decisions: the active voxels that match a deletion
+// template go to `deletions`; the others count down and stay in the list
+// (kept in order at its front) until their countdown ends. Returns how many
+// stay. Candidates have a background neighbour at +j or -k of the reference
+// orientation, that is in one of the two face directions of the
+// subiteration.
+template <class Index>
+inline size_t decide_deletions(unsigned char* volume, int64_t M, int64_t S, const NeighborhoodBits (*orientation)[512],
+                               int64_t towards_j, int64_t towards_minus_k, std::vector<Index>& active,
+                               std::vector<Index>& deletions) {
+    size_t kept = 0;
+    for (size_t i = 0; i < active.size(); ++i) {
+        const Index x = active[i];
+        unsigned char* voxel = volume + x;
+        if ((voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
+            matches_template_bits(gather(voxel, M, S, orientation))) {
+            deletions.push_back(x);
+            continue;
+        }
+        const unsigned char next = static_cast<unsigned char>(*voxel - kCountdownOne);
+        if ((next & kCountdownMask) == 0) {
+            *voxel = kObject;
+        } else {
+            *voxel = next;
+            active[kept++] = x;
+        }
+    }
+    return kept;
+}
+
+// Deletes the voxels and makes every interior object neighbour of a deleted
+// voxel active for the next twelve subiterations; those not in the list yet
+// go to `added`.
+template <class Index>
+inline void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27],
+                                const std::vector<Index>& deletions, std::vector<Index>& added) {
+    for (const Index x : deletions) volume[x] = 0;
+    for (const Index x : deletions) {
+        for (int p = 0; p < 27; ++p) {
+            const int64_t y = static_cast<int64_t>(x) + vol_neighbors[p];
+            const unsigned char v = volume[y];
+            if (v == 0 || (v & kOuterLayer)) continue;
+            if (!(v & kInList)) added.push_back(static_cast<Index>(y));
+            volume[y] = kFresh;
+        }
+    }
+}
+
+// Merges the sorted `added` into the first `kept` entries of `active`, which
+// are in storage order too: each subiteration then walks the volume forwards
+// instead of jumping around it. The merge runs from the back, in place.
+template <class Index>
+inline void merge_into_list(std::vector<Index>& active, size_t kept, std::vector<Index>& added) {
+    std::sort(added.begin(), added.end());
+    active.resize(kept + added.size());
+    size_t from = kept, take = added.size(), to = active.size();
+    while (take > 0) {
+        if (from > 0 && active[from - 1] > added[take - 1]) {
+            active[--to] = active[--from];
+        } else {
+            active[--to] = added[--take];
+        }
+    }
+}
+
+template <class Index>
+void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vector<int64_t>* pass_deletions) {
+    int64_t vol_neighbors[27];
+    fill_vol_neighbors(vol_neighbors, static_cast<int>(M), static_cast<int>(N));
+    const OrientedPlanes& planes = oriented_planes();
+    const int64_t S = M * N;
+    int64_t faces[12][2];
+    fill_face_directions(vol_neighbors, faces);
 
     std::vector<Index> active;
     std::vector<Index> deletions, added;
@@ -168,59 +237,14 @@ void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::ve
     std::vector<int64_t> per_pass;
     for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
         const int t = static_cast<int>(subiteration % 12);
-        const NeighborhoodBits(*orientation)[512] = planes.bits[t];
-        // Candidates have a background neighbour at +j or -k of the reference
-        // orientation, that is in one of the two face directions of this
-        // subiteration.
-        const int64_t towards_j = faces[t][0];
-        const int64_t towards_minus_k = faces[t][1];
         deletions.clear();
-        size_t kept = 0;
-        for (size_t i = 0; i < active.size(); ++i) {
-            const Index x = active[i];
-            unsigned char* voxel = volume + x;
-            if ((voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
-                matches_template_bits(gather(voxel, M, S, orientation))) {
-                deletions.push_back(x);
-                continue;
-            }
-            const unsigned char next = static_cast<unsigned char>(*voxel - kCountdownOne);
-            if ((next & kCountdownMask) == 0) {
-                *voxel = kObject;
-            } else {
-                *voxel = next;
-                active[kept++] = x;
-            }
-        }
+        const size_t kept = decide_deletions(volume, M, S, planes.bits[t], faces[t][0], faces[t][1], active, deletions);
         active.resize(kept);
         if (deletions.empty()) continue;
 
-        for (const Index x : deletions) volume[x] = 0;
-        // Every interior object neighbour of a deleted voxel becomes active
-        // for the next twelve subiterations.
         added.clear();
-        for (const Index x : deletions) {
-            for (int p = 0; p < 27; ++p) {
-                const int64_t y = static_cast<int64_t>(x) + vol_neighbors[p];
-                const unsigned char v = volume[y];
-                if (v == 0 || (v & kOuterLayer)) continue;
-                if (!(v & kInList)) added.push_back(static_cast<Index>(y));
-                volume[y] = kFresh;
-            }
-        }
-        // The list stays in storage order, so that each subiteration walks
-        // the volume forwards instead of jumping around it. The merge runs
-        // from the back, in place.
-        std::sort(added.begin(), added.end());
-        active.resize(kept + added.size());
-        size_t from = kept, take = added.size(), to = active.size();
-        while (take > 0) {
-            if (from > 0 && active[from - 1] > added[take - 1]) {
-                active[--to] = active[--from];
-            } else {
-                active[--to] = added[--take];
-            }
-        }
+        delete_and_activate(volume, vol_neighbors, deletions, added);
+        merge_into_list(active, kept, added);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());
