@@ -91,12 +91,12 @@ struct DirectoryChain::State {
     uint64_t link_after(uint64_t at) {
         unsigned char bytes[8];
         const uint64_t count_bytes = big_tiff ? 8 : 2;
-        const uint64_t entryBytes = big_tiff ? 20 : 12;
+        const uint64_t entry_bytes = big_tiff ? 20 : 12;
         const uint64_t link_bytes = big_tiff ? 8 : 4;
         if (!read(at, count_bytes, bytes)) return 0;
         const uint64_t entries = unsigned_at(bytes, static_cast<int>(count_bytes), little_endian);
-        if (entries > size / entryBytes) return 0;
-        const uint64_t link_at = at + count_bytes + entries * entryBytes;
+        if (entries > size / entry_bytes) return 0;
+        const uint64_t link_at = at + count_bytes + entries * entry_bytes;
         if (link_at < at || !read(link_at, link_bytes, bytes)) return 0;
         return unsigned_at(bytes, static_cast<int>(link_bytes), little_endian);
     }

@@ -58,6 +58,10 @@ mxArray* new_array(mxClassID class_id, size_t ndim, const size_t* dims, bool zer
                    bool complex);
 void destroy_array(mxArray* array);
 
+// A char row of the UTF-8 text, all of it: NUL characters too, where
+// mxCreateString stops at the first.
+mxArray* char_row(const std::string& text);
+
 // Number of host arrays and memory blocks alive, to check for leaks.
 size_t live_allocations();
 

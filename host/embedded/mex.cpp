@@ -11,10 +11,10 @@ using namespace volkit::detail;
 
 namespace {
 
-// "char" of a string object gives its text as a char row; of a char array,
-// a copy.
+// "char" of a string object gives its whole text as a char row (NUL
+// characters included, as MATLAB's does); of a char array, a copy.
 mxArray* call_char(const mxArray* argument) {
-    if (mxIsClass(argument, "string")) return mxCreateString(argument->object_text.c_str());
+    if (mxIsClass(argument, "string")) return char_row(argument->object_text);
     if (mxIsChar(argument)) return mxDuplicateArray(argument);
     return nullptr;
 }

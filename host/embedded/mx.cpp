@@ -33,10 +33,11 @@ size_t checked_product(const size_t* dims, size_t ndim, size_t element_size) {
 // arrays are; both directions together give back any valid UTF-8 text. A
 // byte that starts no valid sequence stands for itself (as Latin-1), so no
 // input is lost or rejected.
-std::u16string utf16_from_utf8(const char* text) {
+std::u16string utf16_from_utf8(const std::string& text) {
     std::u16string units;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s != 0) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* const end = s + text.size();
+    while (s < end) {
         const unsigned lead = *s;
         int continuation = 0;
         uint32_t c = lead;
@@ -50,8 +51,8 @@ std::u16string utf16_from_utf8(const char* text) {
             continuation = 3;
             c = lead & 0x07;
         }
-        int k = 1;  // the terminating zero is no continuation byte, so this stops there
-        for (; k <= continuation && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
+        int k = 1;
+        for (; k <= continuation && s + k < end && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
         const bool valid = k > continuation && !(continuation == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) &&
                            !(continuation == 3 && (c < 0x10000 || c > 0x10FFFF));
         if (!valid) {
@@ -174,6 +175,14 @@ void destroy_array(mxArray* array) {
 
 size_t live_allocations() { return live_count.load(); }
 
+mxArray* char_row(const std::string& text) {
+    const std::u16string units = utf16_from_utf8(text);
+    const size_t dims[2] = {units.empty() ? 0u : 1u, units.size()};
+    mxArray* array = new_array(mxCHAR_CLASS, 2, dims, true, false);
+    std::copy(units.begin(), units.end(), static_cast<mxChar*>(array->real));
+    return array;
+}
+
 }  // namespace volkit::detail
 
 using namespace volkit::detail;
@@ -204,6 +213,9 @@ extern "C" {
 
 double* mxGetPr(const mxArray* array) { return static_cast<double*>(array->real); }
 void* mxGetData(const mxArray* array) { return array->real; }
+mxChar* mxGetChars(const mxArray* array) {
+    return array->class_id == mxCHAR_CLASS ? static_cast<mxChar*>(array->real) : nullptr;
+}
 
 size_t mxGetM(const mxArray* array) { return array->dims[0]; }
 size_t mxGetN(const mxArray* array) {
@@ -269,12 +281,7 @@ mxArray* mxCreateDoubleScalar(double value) {
     return array;
 }
 
-mxArray* mxCreateString(const char* text) {
-    const std::u16string units = utf16_from_utf8(text);
-    mxArray* array = create_matrix(mxCHAR_CLASS, units.empty() ? 0 : 1, units.size(), mxREAL);
-    std::copy(units.begin(), units.end(), static_cast<mxChar*>(array->real));
-    return array;
-}
+mxArray* mxCreateString(const char* text) { return volkit::detail::char_row(text); }
 
 mxArray* mxDuplicateArray(const mxArray* array) {
     mxArray* copy = create(array->class_id, array->dims.size(), array->dims.data(), false,

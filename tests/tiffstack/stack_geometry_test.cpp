@@ -26,7 +26,7 @@ using tiff_fixtures::ScopedHome;
 using tiff_fixtures::ScopedVariable;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
-using tiff_fixtures::unsetVariable;
+using tiff_fixtures::unset_variable;
 using volkit::SliceCount;
 using volkit::TiffHandle;
 using volkit::system::PathStyle;
@@ -274,6 +274,40 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
 #endif
 }
 
+// ImageJ writes key=value lines and no images= line for a single image, so
+// "images=" counts only as a key, not inside another key or a value.
+TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
+    const struct {
+        const char* description;
+        int64_t images;
+    } cases[] = {
+        {"ImageJ=1.54f\nimages=120\nslices=120\nloop=false\n", 120},
+        {"ImageJ=1.53t\nunit=images=7\n", 0},  // a unit the user typed
+        {"ImageJ=1.53t\nunit=images=7\nimages=5\nslices=5\n", 5},
+        {"ImageJ=1.53t\nnimages=4\n", 0},
+        {"ImageJ\timages=11", 11},
+        {"images=6\nImageJ=1.54f\n", 6},  // at the very start
+        {"ImageJ=1.54f images=9", 9},
+        {"ImageJ=1.54f\r\nimages=8\r\n", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(volkit::imagej_image_count(c.description), c.images);
+    }
+    // A one-page file keeps its one slice; so does a 48-bit RGB page, which
+    // ImageJ opens as a composite of three channels but writes no count for.
+    const TempDir dir;
+    for (const bool rgb48 : {false, true}) {
+        Stack stack{1, 5, 4};
+        stack.description = "ImageJ=1.53t\nunit=images=7\n";
+        stack.rgb48 = rgb48;
+        const StackGeometry geometry = probe_file(dir.stack(rgb48 ? "rgb48.tif" : "grey.tif", stack));
+        EXPECT_EQ(geometry.height, 4u);
+        EXPECT_EQ(geometry.width, 5u);
+        EXPECT_EQ(geometry.slices, 1u) << "rgb48 " << rgb48;
+    }
+}
+
 // The handlers in place stand for a host library's own: they must not run
 // during a call, and must be back in place after it.
 TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
@@ -360,7 +394,7 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     {
         const ScopedHome empty("");
         EXPECT_EQ(expandTilde("~/x"), own_home + "/x");
-        unsetVariable("HOME");
+        unset_variable("HOME");
         EXPECT_EQ(expandTilde("~/x"), own_home + "/x");
     }
     expect_refused({{"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""}}, PathStyle::kPosix);
@@ -376,7 +410,7 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
     for (int i = 0; i < 30000; ++i) nested_defaults += "${a:-";
     nested_defaults += std::string(30000, '}');
     const char* not_set = "VOLKIT_TEST_UNSET";
-    unsetVariable(not_set);
+    unset_variable(not_set);
     const char* preload = std::getenv("LD_PRELOAD");
     const std::string preload_before = preload != nullptr ? preload : "(unset)";
     expect_refused(
@@ -431,7 +465,7 @@ TEST(ExpandTilde, WindowsRulesTakeTheProfileFolderAndPercentReferences) {
     std::string many_long = "~\\";
     const ScopedVariable long_value("VOLKIT_TEST_LONG", std::string(4096, 'x'));
     for (int i = 0; i < 300; ++i) many_long += "%VOLKIT_TEST_LONG%";
-    unsetVariable("VOLKIT_TEST_UNSET");
+    unset_variable("VOLKIT_TEST_UNSET");
     expect_refused(
         {
             {"~ana\\x.tif", "the home folders of other users (\"~ana\") are not known on Windows"},
@@ -441,10 +475,10 @@ TEST(ExpandTilde, WindowsRulesTakeTheProfileFolderAndPercentReferences) {
         PathStyle::kWindows);
 
     // Without USERPROFILE, HOMEDRIVE and HOMEPATH; without those, no home.
-    unsetVariable("USERPROFILE");
+    unset_variable("USERPROFILE");
     const ScopedVariable drive("HOMEDRIVE", "C:");
     const ScopedVariable path("HOMEPATH", "\\Users\\ana");
     EXPECT_EQ(volkit::expand_path("~\\x.tif", PathStyle::kWindows), "C:\\Users\\ana\\x.tif");
-    unsetVariable("HOMEPATH");
+    unset_variable("HOMEPATH");
     expect_refused({{"~\\x.tif", "the home folder is not known"}}, PathStyle::kWindows);
 }

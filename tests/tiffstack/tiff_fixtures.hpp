@@ -33,7 +33,7 @@ inline int handles_on(const std::string& path) {
 }
 
 inline void set_variable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
-inline void unsetVariable(const char* name) { _putenv_s(name, ""); }
+inline void unset_variable(const char* name) { _putenv_s(name, ""); }
 
 // The variable the home folder "~" comes from.
 constexpr const char* kHomeVariable = "USERPROFILE";
@@ -55,7 +55,7 @@ inline int handles_on(const std::string& path) {
 }
 
 inline void set_variable(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-inline void unsetVariable(const char* name) { unsetenv(name); }
+inline void unset_variable(const char* name) { unsetenv(name); }
 
 constexpr const char* kHomeVariable = "HOME";
 
@@ -73,7 +73,7 @@ public:
         if (had_) {
             set_variable(name_, saved_);
         } else {
-            unsetVariable(name_);
+            unset_variable(name_);
         }
     }
     ScopedVariable(const ScopedVariable&) = delete;
