@@ -25,8 +25,9 @@ function commands = mex_build_commands(root, outdir, host, compiler)
 %                              /arch:AVX2 or /fp:contract, so no contraction
 %                              in any Visual Studio release; OpenMP:
 %                              /openmp:llvm (Visual Studio 2019 16.9 or
-%                              later; plain /openmp rejects the unsigned
-%                              loop index of fill_nan)
+%                              later; fill_nan's loop index is signed under
+%                              MSVC, so plain /openmp, OpenMP 2.0, would
+%                              accept it too)
 %      Apple clang             CXXFLAGS -std=c++17 -O2 -ffp-contract=off
 %                              -fno-fast-math; OpenMP through MATLAB's own
 %                              runtime (-Xpreprocessor -fopenmp, -liomp5),

@@ -141,7 +141,7 @@ VOLKIT_TARGET_AVX512 void two_quotients_avx512(const double* x, const double* z,
 
 void BM_two_divisions_cached(benchmark::State& state) {
     EvalInputs& in = eval_inputs();
-    if (!simd_level_supported(SimdLevel::avx512)) {
+    if (!simd_level_supported(SimdLevel::kAvx512)) {
         state.SkipWithError("no AVX-512 on this CPU");
         return;
     }

@@ -44,7 +44,7 @@ void BM_fillNaN(benchmark::State& state) {
     const T fill = 0;
     for (auto _ : state) {
         fillNaN(x.data(), y.data(), kCount, &fill,
-                sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single);
+                sizeof(T) == 8 ? volkit::NanFillType::kDouble : volkit::NanFillType::kSingle);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }

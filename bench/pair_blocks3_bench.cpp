@@ -97,8 +97,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_pair_blocks3_fill)->Apply(sizes);
 BENCHMARK(BM_pair_blocks3_isa)
     ->ArgNames({"M", "N", "isa"})
-    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::sse2)})
-    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::avx2)})
-    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::avx512)})
+    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kSse2)})
+    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kAvx2)})
+    ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kAvx512)})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pair_blocks3_module)->Apply(sizes);

@@ -25,19 +25,19 @@
 
 namespace {
 
-std::string stacksFolder;
+std::string stacks_folder;
 
-std::string stackPath(int64_t pages) {
-    const std::string path = stacksFolder + "/stack_" + std::to_string(pages) + ".tif";
+std::string stack_path(int64_t pages) {
+    const std::string path = stacks_folder + "/stack_" + std::to_string(pages) + ".tif";
     tiff_fixtures::Stack stack;
     stack.pages = static_cast<uint32_t>(pages);
     if (!std::filesystem::exists(path)) tiff_fixtures::write(path, stack);
     return path;
 }
 
-const char* modeOf(const benchmark::State& state) { return state.range(1) != 0 ? "r" : "rm"; }
+const char* mode_of(const benchmark::State& state) { return state.range(1) != 0 ? "r" : "rm"; }
 
-volkit::TiffHandle openQuietly(const std::string& path, const char* mode) {
+volkit::TiffHandle open_quietly(const std::string& path, const char* mode) {
     volkit::TiffHandle handle(TIFFOpen(path.c_str(), mode));
     if (!handle) std::fprintf(stderr, "cannot open %s\n", path.c_str());
     return handle;
@@ -51,11 +51,11 @@ void report(benchmark::State& state, uint64_t slices) {
 // Opens the file as the benchmark's mode says, counts with `count` and
 // closes it, once per iteration.
 template <class Count>
-void timeCount(benchmark::State& state, Count count) {
-    const std::string path = stackPath(state.range(0));
+void time_count(benchmark::State& state, Count count) {
+    const std::string path = stack_path(state.range(0));
     uint64_t slices = 0;
     for (auto _ : state) {
-        const volkit::TiffHandle handle = openQuietly(path, modeOf(state));
+        const volkit::TiffHandle handle = open_quietly(path, mode_of(state));
         slices = count(handle.get());
         benchmark::DoNotOptimize(slices);
     }
@@ -63,12 +63,12 @@ void timeCount(benchmark::State& state, Count count) {
 }
 
 void BM_countStackSlices(benchmark::State& state) {
-    timeCount(state, [](TIFF* handle) { return countStackSlices(handle).slices; });
+    time_count(state, [](TIFF* handle) { return countStackSlices(handle).slices; });
 }
 
 // The whole probe behind tiff_stack_dims: open, tags, count, ImageJ check.
 void BM_readStackGeometry(benchmark::State& state) {
-    const std::string path = stackPath(state.range(0));
+    const std::string path = stack_path(state.range(0));
     uint64_t slices = 0;
     for (auto _ : state) {
         slices = readStackGeometry(openStackFile(path.c_str())).slices;
@@ -78,20 +78,20 @@ void BM_readStackGeometry(benchmark::State& state) {
 }
 
 void BM_TIFFNumberOfDirectories(benchmark::State& state) {
-    timeCount(state, [](TIFF* handle) { return uint64_t{TIFFNumberOfDirectories(handle)}; });
+    time_count(state, [](TIFF* handle) { return uint64_t{TIFFNumberOfDirectories(handle)}; });
 }
 
 // The same growing-then-halving search, each probe a TIFFSetDirectory, which
 // walks the chain from the first directory again.
 void BM_TIFFSetDirectory_search(benchmark::State& state) {
-    timeCount(state, [](TIFF* handle) {
-        return volkit::searchSliceCount(
+    time_count(state, [](TIFF* handle) {
+        return volkit::search_slice_count(
                    [handle](uint32_t index) { return TIFFSetDirectory(handle, static_cast<tdir_t>(index)) != 0; })
             .slices;
     });
 }
 
-void stackSizes(benchmark::internal::Benchmark* b) {
+void stack_sizes(benchmark::internal::Benchmark* b) {
     for (const int mapped : {1, 0}) {
         for (const int64_t pages : {100, 10000, 70000}) b->Args({pages, mapped});
     }
@@ -100,15 +100,15 @@ void stackSizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_countStackSlices)->Apply(stackSizes);
+BENCHMARK(BM_countStackSlices)->Apply(stack_sizes);
 BENCHMARK(BM_readStackGeometry)
     ->Args({100, 1})
     ->Args({10000, 1})
     ->Args({70000, 1})
     ->ArgNames({"pages", "mapped"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TIFFNumberOfDirectories)->Apply(stackSizes);
-BENCHMARK(BM_TIFFSetDirectory_search)->Apply(stackSizes);
+BENCHMARK(BM_TIFFNumberOfDirectories)->Apply(stack_sizes);
+BENCHMARK(BM_TIFFSetDirectory_search)->Apply(stack_sizes);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
     TIFFSetErrorHandler(nullptr);
     std::unique_ptr<tiff_fixtures::TempDir> temporary;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--stacks=", 9) == 0) stacksFolder = argv[i] + 9;
+        if (std::strncmp(argv[i], "--stacks=", 9) == 0) stacks_folder = argv[i] + 9;
     }
-    if (stacksFolder.empty()) {
+    if (stacks_folder.empty()) {
         temporary = std::make_unique<tiff_fixtures::TempDir>();
-        stacksFolder = temporary->path();
+        stacks_folder = temporary->path();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

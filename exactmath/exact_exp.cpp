@@ -251,17 +251,14 @@ bool bits_all(const Fixed& f, int low, int words, bool value) {
     return true;
 }
 
-// e^x rounded to nearest at `words` words of precision, or false when the
-// precision cannot decide the rounding. For 2^-60 <= |x|, -745.2 <= x <= 709.8.
-bool exp_fixed(double x, int words, double& result) {
+// r = x - k ln 2 in [0, ln 2) at `words` words, and k = floor(x / ln 2):
+// first estimated, then corrected.
+inline Fixed reduce_by_ln2(double x, int words, long& k) {
     const bool negative = x < 0;
     const Fixed ax = magnitude_of(x, words);
-    // k = floor(x / ln 2), first estimated, then corrected so that
-    // r = x - k ln2 lies in [0, ln2).
-    long k = static_cast<long>(x * 1.4426950408889634);
+    k = static_cast<long>(x * 1.4426950408889634);
     if (x < 0) k -= 1;
     const Fixed ln2 = ln2_times(1, words);
-    Fixed r;
     for (;;) {
         const Fixed k_ln2 = ln2_times(static_cast<uint64_t>(k < 0 ? -k : k), words);
         // r = x - k ln2 = positive part - negative part.
@@ -274,16 +271,22 @@ bool exp_fixed(double x, int words, double& result) {
             --k;
             continue;
         }
-        r = difference(plus, minus, words);
+        const Fixed r = difference(plus, minus, words);
         if (!less(r, ln2, words)) {
             ++k;
             continue;
         }
-        break;
+        return r;
     }
+}
 
-    // S = e^r by its Taylor series; every truncation errs downwards, so
-    // 1 <= S < 2. Error: < 2^11 ulps from ln 2 k, about 2 per term.
+// |S - e^r| < 2^kErrorBits ulps of the fraction for the S of exp_series.
+constexpr int kErrorBits = 14;
+
+// S = e^r for 0 <= r < ln 2 by its Taylor series; every truncation errs
+// downwards, so 1 <= S < 2. Error: < 2^11 ulps from ln 2 k, about 2 per
+// term.
+inline Fixed exp_series(const Fixed& r, int words) {
     Fixed sum = r;
     sum.w[words] += 1;
     Fixed term = r;
@@ -292,8 +295,12 @@ bool exp_fixed(double x, int words, double& result) {
         divide(term, i, words);
         add_to(sum, term, words);
     }
-    constexpr int kErrorBits = 14;  // |S - e^r| < 2^14 ulps of the fraction
+    return sum;
+}
 
+// S 2^k rounded to nearest, or false when S, within 2^kErrorBits ulps,
+// cannot decide the rounding.
+inline bool round_scaled(const Fixed& sum, long k, int words, double& result) {
     // Keep p fraction bits: 52 for a normal result, fewer in the subnormals.
     const long p = k >= -1022 ? 52 : 1074 + k;
     if (p <= -2) {  // below half the smallest subnormal
@@ -317,6 +324,14 @@ bool exp_fixed(double x, int words, double& result) {
     // Exact, or +inf past the largest double.
     result = static_cast<double>(q) * power_of_two(static_cast<int>(k - p));
     return true;
+}
+
+// e^x rounded to nearest at `words` words of precision, or false when the
+// precision cannot decide the rounding. For 2^-60 <= |x|, -745.2 <= x <= 709.8.
+bool exp_fixed(double x, int words, double& result) {
+    long k = 0;
+    const Fixed r = reduce_by_ln2(x, words, k);
+    return round_scaled(exp_series(r, words), k, words, result);
 }
 
 double exp_accurate(double x) {

@@ -258,14 +258,14 @@ VOLKIT_TARGET_AVX512 void log_avx512(const double* x, int32_t count, double* out
 #endif
 
 MathPath widest_math_path() {
-    static const MathPath widest = math_path_supported(MathPath::avx512) ? MathPath::avx512 : MathPath::portable;
+    static const MathPath widest = math_path_supported(MathPath::kAvx512) ? MathPath::kAvx512 : MathPath::kPortable;
     return widest;
 }
 
 }  // namespace
 
 bool math_path_supported(MathPath path) {
-    if (path == MathPath::portable) return true;
+    if (path == MathPath::kPortable) return true;
 #ifdef VOLKIT_MATH_LANES
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -277,7 +277,7 @@ bool math_path_supported(MathPath path) {
 
 void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out) {
 #ifdef VOLKIT_MATH_LANES
-    if (path == MathPath::avx512) return normal_cdf_avx512(x, count, mean, scale, out);
+    if (path == MathPath::kAvx512) return normal_cdf_avx512(x, count, mean, scale, out);
 #endif
     (void)path;
     normal_cdf_portable(x, count, mean, scale, out);
@@ -285,7 +285,7 @@ void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, do
 
 void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out) {
 #ifdef VOLKIT_MATH_LANES
-    if (path == MathPath::avx512) return log_avx512(x, count, out);
+    if (path == MathPath::kAvx512) return log_avx512(x, count, out);
 #endif
     (void)path;
     log_portable(x, count, out);

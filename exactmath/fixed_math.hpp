@@ -23,9 +23,9 @@ double fixed_normal_cdf(double x, double mean, double scale);
 // The instruction sets the array functions below can run on. Each gives the
 // bits of the scalar functions; the widest one the processor runs is the
 // default, and tests and benchmarks may force a narrower one.
-enum class MathPath { portable, avx512 };
+enum class MathPath { kPortable, kAvx512 };
 
-// portable everywhere; avx512 (AVX-512 F, DQ, VL and BW) on x86 processors
+// kPortable everywhere; kAvx512 (AVX-512 F, DQ, VL and BW) on x86 processors
 // that have it.
 bool math_path_supported(MathPath path);
 

@@ -10,11 +10,11 @@
 
 namespace volkit {
 
-enum class SimdLevel { sse2, avx2, avx512 };
+enum class SimdLevel { kSse2, kAvx2, kAvx512 };
 
-// avx2 and avx512 exist on x86 only, and only where the compiler builds
+// kAvx2 and kAvx512 exist on x86 only, and only where the compiler builds
 // their kernels for them (VOLKIT_X86_DISPATCH: GCC and Clang); elsewhere only
-// sse2, the portable code, is supported. avx512 stands for AVX-512 F, DQ, VL
+// kSse2, the portable code, is supported. kAvx512 stands for AVX-512 F, DQ, VL
 // and BW.
 bool simd_level_supported(SimdLevel level);
 
@@ -33,11 +33,11 @@ const char* simd_level_name(SimdLevel level);
 template <class Kernel>
 Kernel pick_simd_kernel(SimdLevel level, Kernel sse2, Kernel avx2, Kernel avx512) {
     switch (level) {
-        case SimdLevel::avx512:
+        case SimdLevel::kAvx512:
             return avx512;
-        case SimdLevel::avx2:
+        case SimdLevel::kAvx2:
             return avx2;
-        case SimdLevel::sse2:
+        case SimdLevel::kSse2:
             break;
     }
     return sse2;

@@ -45,18 +45,19 @@ struct Output {
     VOLKIT_ALWAYS_INLINE double& at(int64_t row, int64_t col) const { return k[row + col * ld]; }
 };
 
-// Sums samples [i0, i0 + count) into the tile of components j0 .. j0+J-1 by
-// k0 .. k0+W-1. panel holds, per sample, the k-side a, u, v, w as four W-lane
-// rows. Lanes outside j < k < n are computed but neither read nor written.
+// Whether the tile of components j0 .. j0+J-1 by k0 .. k0+W-1 lies wholly
+// above the diagonal and inside the matrix, as most tiles do.
+template <int J, int W>
+VOLKIT_ALWAYS_INLINE bool tile_is_full(int64_t j0, int64_t k0, int64_t n) {
+    return j0 + J - 1 < k0 && k0 + W <= n;
+}
+
+// Loads the tile's running sums into acc: 0 in lanes outside j < k < n.
 template <class V, int J>
-VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
-                                   const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0,
-                                   int64_t n, const Output& out) {
+VOLKIT_ALWAYS_INLINE void load_tile(V (&acc)[J][3][3], int64_t j0, int64_t k0, int64_t n, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
-    V acc[J][3][3];
     alignas(64) double lanes[W];
-    // Most tiles lie wholly above the diagonal and inside the matrix.
-    const bool full = j0 + J - 1 < k0 && k0 + W <= n;
+    const bool full = tile_is_full<J, W>(j0, k0, n);
     for (int jj = 0; jj < J; ++jj) {
         const int64_t j = j0 + jj;
         for (int r = 0; r < 3; ++r) {
@@ -73,6 +74,15 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
             }
         }
     }
+}
+
+// Adds the terms of samples [i0, i0 + count) to acc, one sample after the
+// other. panel holds, per sample, the k-side a, u, v, w as four W-lane rows.
+template <class V, int J>
+VOLKIT_ALWAYS_INLINE void add_samples(V (&acc)[J][3][3], const double* panel, int64_t count, const double* const* u,
+                                      const double* const* v, const double* const* w, const double* const* a,
+                                      int64_t i0) {
+    constexpr int W = sizeof(V) / sizeof(double);
     for (int64_t i = 0; i < count; ++i) {
         const double* p = panel + i * 4 * W;
         V ak, uk, vk, wk;
@@ -101,6 +111,14 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
             acc[jj][2][2] += p2 * wk;
         }
     }
+}
+
+// Stores acc back into the tile, lanes outside j < k < n left out.
+template <class V, int J>
+VOLKIT_ALWAYS_INLINE void store_tile(const V (&acc)[J][3][3], int64_t j0, int64_t k0, int64_t n, const Output& out) {
+    constexpr int W = sizeof(V) / sizeof(double);
+    alignas(64) double lanes[W];
+    const bool full = tile_is_full<J, W>(j0, k0, n);
     for (int jj = 0; jj < J; ++jj) {
         const int64_t j = j0 + jj;
         for (int r = 0; r < 3; ++r) {
@@ -117,6 +135,19 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
             }
         }
     }
+}
+
+// Sums samples [i0, i0 + count) into the tile of components j0 .. j0+J-1 by
+// k0 .. k0+W-1. Lanes outside j < k < n are computed but neither read nor
+// written.
+template <class V, int J>
+VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const double* const* u, const double* const* v,
+                                   const double* const* w, const double* const* a, int64_t i0, int64_t j0, int64_t k0,
+                                   int64_t n, const Output& out) {
+    V acc[J][3][3];
+    load_tile<V, J>(acc, j0, k0, n, out);
+    add_samples<V, J>(acc, panel, count, u, v, w, a, i0);
+    store_tile<V, J>(acc, j0, k0, n, out);
 }
 
 // The upper blocks. Sample blocks run outermost, so each entry's running sum

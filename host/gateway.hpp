@@ -15,7 +15,7 @@
 //   }
 //
 // Inside the body, failures are thrown (volkit::GatewayError, std::bad_alloc, or any
-// std::exception from a core). run() catches them, lets the body's objects
+// std::exception from a core). run_gateway catches them, lets the body's objects
 // be destroyed, and only then raises the host error, which does not return.
 // What the host itself unwinds a call with passes through untouched: its own
 // error raising (no std::exception) and, wrapped in volkit::HostUnwind where

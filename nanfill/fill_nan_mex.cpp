@@ -42,6 +42,42 @@ bool is_real_numeric_or_logical(const mxArray* array) {
     return (mxIsNumeric(array) || mxIsLogical(array)) && !mxIsComplex(array) && !mxIsSparse(array);
 }
 
+// X must be real full single or double data, v a real numeric or logical
+// value; both are checked before anything is allocated.
+void check_inputs(const volkit::Gateway& gw, const mxArray* data, const mxArray* fill) {
+    const mxClassID class_id = mxGetClassID(data);
+    if (class_id != mxDOUBLE_CLASS && class_id != mxSINGLE_CLASS) {
+        throw volkit::GatewayError("data:TypeError", "Only single and double types are supported!\n");
+    }
+    // Only real full data can be copied element for element into a real output.
+    if (mxIsComplex(data) || mxIsSparse(data)) {
+        gw.fail("notReal", "Input 1 (X) must be a real full single or double array, not " +
+                               volkit::Gateway::type_of(data) + ".");
+    }
+    if (!is_real_numeric_or_logical(fill)) {
+        gw.fail("badFill", "Input 2 (v) must be a real numeric or logical value, not " +
+                               volkit::Gateway::type_of(fill) + ".");
+    }
+}
+
+// The fill in the data's type, held in fill_double or fill_single, for the
+// core; null for an empty fill, which only data without NaN accepts.
+const void* converted_fill(const volkit::Gateway& gw, const mxArray* fill, const void* source, uint64_t count,
+                           volkit::NanFillType type, double& fill_double, float& fill_single) {
+    if (!mxIsEmpty(fill)) {
+        if (type == volkit::NanFillType::kDouble) {
+            fill_double = first_element_as<double>(fill);
+            return &fill_double;
+        }
+        fill_single = first_element_as<float>(fill);
+        return &fill_single;
+    }
+    if (volkit::contains_nan(source, count, type)) {
+        gw.fail("emptyFill", "Input 2 (v) is empty, but input 1 (X) holds NaN to replace.");
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -49,37 +85,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         gw.check_counts(nrhs, 2, "Two input required.", nlhs, 1, "One output required.");
         const mxArray* data = prhs[0];
         const mxArray* fill = prhs[1];
+        check_inputs(gw, data, fill);
         const mxClassID class_id = mxGetClassID(data);
-        if (class_id != mxDOUBLE_CLASS && class_id != mxSINGLE_CLASS) {
-            throw volkit::GatewayError("data:TypeError", "Only single and double types are supported!\n");
-        }
-        // Only real full data can be copied element for element into a real output.
-        if (mxIsComplex(data) || mxIsSparse(data)) {
-            gw.fail("notReal", "Input 1 (X) must be a real full single or double array, not " +
-                                   volkit::Gateway::type_of(data) + ".");
-        }
-        if (!is_real_numeric_or_logical(fill)) {
-            gw.fail("badFill", "Input 2 (v) must be a real numeric or logical value, not " +
-                                   volkit::Gateway::type_of(fill) + ".");
-        }
-        const volkit::NanFillType type = class_id == mxDOUBLE_CLASS ? volkit::NanFillType::Double : volkit::NanFillType::Single;
+        const volkit::NanFillType type =
+            class_id == mxDOUBLE_CLASS ? volkit::NanFillType::kDouble : volkit::NanFillType::kSingle;
         const uint64_t count = mxGetNumberOfElements(data);
         const void* source = mxGetData(data);
-        // The fill in the data's type; without a fill the core must meet no NaN.
         double fill_double = 0;
         float fill_single = 0;
-        const void* fill_value = nullptr;
-        if (!mxIsEmpty(fill)) {
-            if (type == volkit::NanFillType::Double) {
-                fill_double = first_element_as<double>(fill);
-                fill_value = &fill_double;
-            } else {
-                fill_single = first_element_as<float>(fill);
-                fill_value = &fill_single;
-            }
-        } else if (volkit::contains_nan(source, count, type)) {
-            gw.fail("emptyFill", "Input 2 (v) is empty, but input 1 (X) holds NaN to replace.");
-        }
+        const void* fill_value = converted_fill(gw, fill, source, count, type, fill_double, fill_single);
         // Every element is written by the core, so the output is not zero-filled first.
         const mwSize ndim = mxGetNumberOfDimensions(data);
         const mwSize* dims = mxGetDimensions(data);

@@ -229,7 +229,7 @@ RangeFill<Scalar> pick_range_fill(uint64_t count, NanFillVectors vectors) {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    if (vectors == NanFillVectors::Widest && have_avx2) {
+    if (vectors == NanFillVectors::kWidest && have_avx2) {
         return streaming ? fill_range_avx2<Scalar, true> : fill_range_avx2<Scalar, false>;
     }
 #endif
@@ -286,20 +286,20 @@ bool any_nan(const Scalar* source, uint64_t count) {
 }  // namespace
 
 bool contains_nan(const void* source, uint64_t count, NanFillType type) {
-    if (type == NanFillType::Double) return any_nan(static_cast<const double*>(source), count);
+    if (type == NanFillType::kDouble) return any_nan(static_cast<const double*>(source), count);
     return any_nan(static_cast<const float*>(source), count);
 }
 
 }  // namespace volkit
 
 void fillNaN(const void* source, void* destination, uint64_t count, const void* fill, volkit::NanFillType type) {
-    volkit::fill_nan_with(source, destination, count, fill, type, volkit::NanFillVectors::Widest);
+    volkit::fill_nan_with(source, destination, count, fill, type, volkit::NanFillVectors::kWidest);
 }
 
 void volkit::fill_nan_with(const void* source, void* destination, uint64_t count, const void* fill, NanFillType type,
                            NanFillVectors vectors) {
     if (count == 0) return;
-    if (type == NanFillType::Double) {
+    if (type == NanFillType::kDouble) {
         fill_parallel<double>(source, destination, count, fill, vectors);
     } else {
         fill_parallel<float>(source, destination, count, fill, vectors);

@@ -15,7 +15,7 @@
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
 // Critical values of the Anderson-Darling statistic in the tabulated cases
-// of M. A. Stephens' numbering, row by adCase:
+// of M. A. Stephens' numbering, row by ad_case:
 //   0  the normal law fully specified (mean and deviation given, none
 //      estimated): A as it is;
 //   1  mean estimated from the sample, deviation known: A as it is;
@@ -23,15 +23,15 @@ const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 //   3  both estimated: A modified by (1 + 0.75/n + 2.25/n^2);
 //   4  A modified by (1 + 0.6/n): the row and factor tabulated for an
 //      exponential law with estimated scale, not a normal case.
-// The test itself always uses the mean and deviation it is given; adCase only
+// The test itself always uses the mean and deviation it is given; ad_case only
 // chooses the modification and the row, so it is the caller who must have
 // estimated what the chosen case assumes.
 const double ctable[35] = {
-    1.248, 1.610, 1.933, 2.492, 3.070, 3.857, 4.500,  // adCase 0
-    0.644, 0.782, 0.894, 1.087, 1.285, 1.551, 1.756,  // adCase 1
-    1.072, 1.430, 1.743, 2.308, 2.898, 3.702, 4.324,  // adCase 2
-    0.470, 0.561, 0.631, 0.752, 0.873, 1.035, 1.159,  // adCase 3
-    0.736, 0.916, 1.062, 1.321, 1.591, 1.959, 2.244,  // adCase 4
+    1.248, 1.610, 1.933, 2.492, 3.070, 3.857, 4.500,  // ad_case 0
+    0.644, 0.782, 0.894, 1.087, 1.285, 1.551, 1.756,  // ad_case 1
+    1.072, 1.430, 1.743, 2.308, 2.898, 3.702, 4.324,  // ad_case 2
+    0.470, 0.561, 0.631, 0.752, 0.873, 1.035, 1.159,  // ad_case 3
+    0.736, 0.916, 1.062, 1.321, 1.591, 1.959, 2.244,  // ad_case 4
 };
 
 int compDouble(const void* a, const void* b) {
@@ -75,21 +75,62 @@ inline uint32_t digit(uint64_t key, int d) {
     return static_cast<uint32_t>(key >> (kDigitBits * d)) & (kBuckets - 1);
 }
 
+// For every digit position, how many keys of x[0..n-1] fall into each
+// bucket: counts[d * kBuckets + b].
+inline void count_digits(const double* x, size_t n, std::vector<uint32_t>& counts) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t key = ordered_key(x[i]);
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + digit(key, d)];
+    }
+}
+
+// The digit positions in which the keys differ, ascending, into passes;
+// returns how many. A digit that all n keys share (that of `first`) needs
+// no pass.
+inline int differing_digits(const std::vector<uint32_t>& counts, size_t n, uint64_t first, int (&passes)[kDigits]) {
+    int pass_count = 0;
+    for (int d = 0; d < kDigits; ++d) {
+        if (counts[d * kBuckets + digit(first, d)] != n) passes[pass_count++] = d;
+    }
+    return pass_count;
+}
+
+// One stable pass on digit d, whose bucket sizes are digit_counts: the keys
+// of `from` (those of x when from is null) go into `to` in bucket order, as
+// keys, or as values in the last pass.
+inline void scatter_pass(const double* x, size_t n, const uint32_t* digit_counts, int d, const unsigned char* from,
+                         unsigned char* to, bool last) {
+    uint64_t offsets[kBuckets];
+    uint64_t next = 0;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        offsets[b] = next;
+        next += digit_counts[b];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t key;
+        if (from == nullptr) {
+            key = ordered_key(x[i]);
+        } else {
+            std::memcpy(&key, from + i * sizeof key, sizeof key);
+        }
+        unsigned char* slot = to + offsets[digit(key, d)]++ * sizeof key;
+        if (last) {
+            const double value = value_of_key(key);
+            std::memcpy(slot, &value, sizeof value);
+        } else {
+            std::memcpy(slot, &key, sizeof key);
+        }
+    }
+}
+
 // Writes the n values of x (no NaN among them) in ascending order into
 // sorted; keys is scratch of n entries. Digits that all keys share are
 // skipped. Each pass is stable, so equal values keep their order.
 void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
     std::vector<uint32_t> counts(size_t{kDigits} * kBuckets, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t key = ordered_key(x[i]);
-        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + digit(key, d)];
-    }
-    const uint64_t first = ordered_key(x[0]);
+    count_digits(x, n, counts);
     int passes[kDigits];
-    int pass_count = 0;
-    for (int d = 0; d < kDigits; ++d) {
-        if (counts[d * kBuckets + digit(first, d)] != n) passes[pass_count++] = d;
-    }
+    const int pass_count = differing_digits(counts, n, ordered_key(x[0]), passes);
     if (pass_count == 0) {  // all values are equal
         std::memcpy(sorted, x, n * sizeof(double));
         return;
@@ -99,40 +140,20 @@ void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
     // keys, and so on backwards. Between passes sorted holds keys too, so
     // it is reached through its bytes.
     unsigned char* const sorted_bytes = reinterpret_cast<unsigned char*>(sorted);
-    uint64_t offsets[kBuckets];
+    unsigned char* const key_bytes = reinterpret_cast<unsigned char*>(keys);
     for (int j = 0; j < pass_count; ++j) {
         const int d = passes[j];
-        uint64_t next = 0;
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            offsets[b] = next;
-            next += counts[d * kBuckets + b];
-        }
         const bool into_sorted = (pass_count - 1 - j) % 2 == 0;
-        const bool last = j == pass_count - 1;
-        const unsigned char* from = j == 0 ? nullptr : (into_sorted ? reinterpret_cast<unsigned char*>(keys) : sorted_bytes);
-        unsigned char* to = into_sorted ? sorted_bytes : reinterpret_cast<unsigned char*>(keys);
-        for (size_t i = 0; i < n; ++i) {
-            uint64_t key;
-            if (from == nullptr) {
-                key = ordered_key(x[i]);
-            } else {
-                std::memcpy(&key, from + i * sizeof key, sizeof key);
-            }
-            unsigned char* slot = to + offsets[digit(key, d)]++ * sizeof key;
-            if (last) {
-                const double value = value_of_key(key);
-                std::memcpy(slot, &value, sizeof value);
-            } else {
-                std::memcpy(slot, &key, sizeof key);
-            }
-        }
+        const unsigned char* from = j == 0 ? nullptr : (into_sorted ? key_bytes : sorted_bytes);
+        unsigned char* to = into_sorted ? sorted_bytes : key_bytes;
+        scatter_pass(x, n, counts.data() + d * kBuckets, d, from, to, j == pass_count - 1);
     }
 }
 
 // Both checks come before any memory is taken or any value is read.
-void check_arguments(int32_t n, int32_t adCase) {
+void check_arguments(int32_t n, int32_t ad_case) {
     // As unsigned, every value outside 0..4 (negative ones included) is above 4.
-    if (static_cast<uint32_t>(adCase) > 4u) {
+    if (static_cast<uint32_t>(ad_case) > 4u) {
         throw std::invalid_argument("'adCase' must be an integer between 0 and 4.");
     }
     if (n < 0) throw std::invalid_argument("The sample count must not be negative.");
@@ -175,7 +196,7 @@ void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t l
 // formed, those of the upper half (formed with them, from the same
 // distribution values) are kept in n - n/2 values of scratch until the sum
 // reaches them.
-double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
+double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case) {
     const double scale = sd * 1.4142135623730951;
     const int32_t half = n / 2;
     const Scratch<double> upper = scratch(n - half);
@@ -193,9 +214,9 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     for (int32_t j = 0; j < n - half; ++j) S += upper[j];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
-    if (adCase == 3) {
+    if (ad_case == 3) {
         A = A * (2.25 / (count * count) + (1.0 + 0.75 / count));
-    } else if (adCase == 4) {
+    } else if (ad_case == 4) {
         A = A * (0.6 / count + 1.0);
     }
     // An empty sample makes S / count 0/0, the processor's own NaN (negative
@@ -203,18 +224,18 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     return volkit::with_quiet_nan(A);
 }
 
-bool decide(double A, double alpha, int32_t adCase) {
+bool decide(double A, double alpha, int32_t ad_case) {
     for (int k = 0; k < 7; ++k) {
-        if (std::fabs(alpha - alphaVec[k]) < 1e-10) return A > ctable[7 * adCase + k];
+        if (std::fabs(alpha - alphaVec[k]) < 1e-10) return A > ctable[7 * ad_case + k];
     }
     throw std::invalid_argument("Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005");
 }
 
 }  // namespace
 
-double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase) {
-    check_arguments(n, adCase);
-    return corrected_statistic(x, n, mean, sd, adCase);
+double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case) {
+    check_arguments(n, ad_case);
+    return corrected_statistic(x, n, mean, sd, ad_case);
 }
 
 void sorted_copy(const double* x, int32_t n, double* sorted) {
@@ -235,19 +256,19 @@ void sorted_copy(const double* x, int32_t n, double* sorted) {
 
 }  // namespace volkit
 
-bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
+bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t ad_case) {
     // The scratch array is gone before alpha is looked up.
-    const double A = volkit::adtest_statistic(x, n, mean, sd, adCase);
-    return volkit::decide(A, alpha, adCase);
+    const double A = volkit::adtest_statistic(x, n, mean, sd, ad_case);
+    return volkit::decide(A, alpha, ad_case);
 }
 
-bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase) {
-    volkit::check_arguments(n, adCase);
+bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t ad_case) {
+    volkit::check_arguments(n, ad_case);
     double A;
     {
         const volkit::Scratch<double> sorted = volkit::scratch(n);
         volkit::sorted_copy(x, n, sorted.get());
-        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, adCase);
+        A = volkit::corrected_statistic(sorted.get(), n, mean, sd, ad_case);
     }
-    return volkit::decide(A, alpha, adCase);
+    return volkit::decide(A, alpha, ad_case);
 }

@@ -1,4 +1,4 @@
-// d = normality_check(x, mu, sigma, alpha, adCase): Anderson–Darling test of
+// d = normality_check(x, mu, sigma, alpha, ad_case): Anderson–Darling test of
 // the sample x, taken in storage order as already sorted, against N(mu, sigma^2).
 #include <cstdint>
 #include <stdexcept>
@@ -11,7 +11,7 @@ MEX_FILE_REQUIRED_API_VERSION(0x2019B, 0)
 
 namespace {
 
-// adCase is given as a double and truncated toward zero. NaN and values whose
+// ad_case is given as a double and truncated toward zero. NaN and values whose
 // truncation leaves the 32-bit range become -1, which the core rejects with
 // its own message.
 int32_t test_case_from(double value) {

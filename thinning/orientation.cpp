@@ -82,12 +82,12 @@ bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[
 
 namespace volkit {
 
-void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N) {
+void fill_vol_neighbors(int64_t vol_neighbors[27], int M, int N) {
     const int64_t slice = int64_t{M} * N;
     for (int a = 0; a < 3; ++a) {
         for (int b = 0; b < 3; ++b) {
             for (int c = 0; c < 3; ++c)
-                volNeighbors[9 * a + 3 * b + c] = (a - 1) * slice + (b - 1) * int64_t{M} + (c - 1);
+                vol_neighbors[9 * a + 3 * b + c] = (a - 1) * slice + (b - 1) * int64_t{M} + (c - 1);
         }
     }
 }

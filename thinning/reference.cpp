@@ -5,12 +5,12 @@
 
 namespace volkit {
 
-void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions) {
-    if (passDeletions) passDeletions->clear();
+void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions) {
+    if (pass_deletions) pass_deletions->clear();
     const int64_t slice = int64_t{M} * N;
     const int64_t voxels = M > 0 && N > 0 && P > 0 ? slice * P : 0;
-    int64_t volNeighbors[27];
-    fill_vol_neighbors(volNeighbors, M, N);
+    int64_t vol_neighbors[27];
+    fill_vol_neighbors(vol_neighbors, M, N);
     for (;;) {
         int64_t deleted = 0;
         for (int s = 0; s < 12; ++s) {
@@ -25,7 +25,7 @@ void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vect
                         for (int a = 0; a < 3; ++a) {
                             for (int b = 0; b < 3; ++b) {
                                 for (int c = 0; c < 3; ++c)
-                                    gathered[a][b][c] = volume[x + volNeighbors[9 * c + 3 * b + a]] != 0;
+                                    gathered[a][b][c] = volume[x + vol_neighbors[9 * c + 3 * b + a]] != 0;
                             }
                         }
                         TransformNeighborhood(gathered, static_cast<char>(s), oriented);
@@ -44,7 +44,7 @@ void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vect
                 }
             }
         }
-        if (passDeletions) passDeletions->push_back(deleted);
+        if (pass_deletions) pass_deletions->push_back(deleted);
         if (deleted == 0) break;
     }
 }

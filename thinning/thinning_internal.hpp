@@ -36,16 +36,16 @@ int64_t direction_offset(int code, int M, int N);
 // The offsets of the 27 neighbours in storage order of the 3x3x3 block
 // (rows fastest): entry 9a + 3b + c is (a-1)*M*N + (b-1)*M + (c-1). Each
 // thinning fills its own table.
-void fill_vol_neighbors(int64_t volNeighbors[27], int M, int N);
+void fill_vol_neighbors(int64_t vol_neighbors[27], int M, int N);
 
 // thinVolume as it runs on volumes of more than 2^32 voxels (64-bit list
 // entries), for testing that path on small volumes.
-void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions);
+void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions);
 
 // The straightforward driver: every subiteration marks by scanning the
 // whole interior twice, tests every marked voxel and clears the marks by a
 // pass over the whole volume. Same results as thinVolume, bit for bit; kept
 // as its reference. Input bytes must be 0 or 1.
-void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions = nullptr);
+void thin_volume_reference(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
 
 }  // namespace volkit

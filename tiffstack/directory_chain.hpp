@@ -26,7 +26,7 @@ public:
     // large images.
     static constexpr size_t kBlockBytes = 4096;
 
-    explicit DirectoryChain(int fd, size_t blockBytes = kBlockBytes);
+    explicit DirectoryChain(int fd, size_t block_bytes = kBlockBytes);
     ~DirectoryChain();
     DirectoryChain(const DirectoryChain&) = delete;
     DirectoryChain& operator=(const DirectoryChain&) = delete;

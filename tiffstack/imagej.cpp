@@ -7,13 +7,13 @@
 
 namespace volkit {
 
-const char* imageDescription(TIFF* handle) {
+const char* image_description(TIFF* handle) {
     const char* description = nullptr;
     if (TIFFGetField(handle, TIFFTAG_IMAGEDESCRIPTION, &description) != 1) return nullptr;
     return description;
 }
 
-bool isImageJDescription(const char* description) {
+bool is_imagej_description(const char* description) {
     return description != nullptr && std::strstr(description, "ImageJ") != nullptr;
 }
 
@@ -25,7 +25,7 @@ constexpr const char kImagesKey[] = "images=";
 // the start or after white space, so not inside another key ("nimages=")
 // or a value ("unit=images=7", which a user may type for a single image,
 // of which ImageJ writes no count).
-const char* findImagesKey(const char* description) {
+const char* find_images_key(const char* description) {
     for (const char* found = std::strstr(description, kImagesKey); found != nullptr;
          found = std::strstr(found + 1, kImagesKey)) {
         if (found == description || std::strchr(" \t\r\n", found[-1]) != nullptr) return found;
@@ -35,9 +35,9 @@ const char* findImagesKey(const char* description) {
 
 }  // namespace
 
-int64_t imageJImageCount(const char* description) {
-    if (!isImageJDescription(description)) return 0;
-    const char* key = findImagesKey(description);
+int64_t imagej_image_count(const char* description) {
+    if (!is_imagej_description(description)) return 0;
+    const char* key = find_images_key(description);
     if (key == nullptr) return 0;
     return std::strtoll(key + std::strlen(kImagesKey), nullptr, 10);
 }
@@ -46,18 +46,18 @@ int64_t imageJImageCount(const char* description) {
 
 namespace {
 
-const char* firstDescription(const volkit::TiffHandle& handle) {
-    return handle ? volkit::imageDescription(handle.get()) : nullptr;
+const char* first_description(const volkit::TiffHandle& handle) {
+    return handle ? volkit::image_description(handle.get()) : nullptr;
 }
 
 }  // namespace
 
 bool isImageJIm(const char* path) {
     const volkit::TiffHandle handle = openStackFile(path);
-    return volkit::isImageJDescription(firstDescription(handle));
+    return volkit::is_imagej_description(first_description(handle));
 }
 
 int64_t imageJImGetZ(const char* path) {
     const volkit::TiffHandle handle = openStackFile(path);
-    return volkit::imageJImageCount(firstDescription(handle));
+    return volkit::imagej_image_count(first_description(handle));
 }

@@ -20,36 +20,36 @@ constexpr size_t kShownBytes = 200;
     throw StackPathError("Path \"" + shown + "\" cannot be expanded: " + reason);
 }
 
-bool startsName(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool continuesName(char c) { return startsName(c) || (c >= '0' && c <= '9'); }
-bool continuesWindowsName(char c) { return continuesName(c) || c == '(' || c == ')'; }
+bool starts_name(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool continues_name(char c) { return starts_name(c) || (c >= '0' && c <= '9'); }
+bool continues_windows_name(char c) { return continues_name(c) || c == '(' || c == ')'; }
 
 std::string variable(const std::string& text, const std::string& name) {
-    std::optional<std::string> value = volkit::system::environmentVariable(name);
+    std::optional<std::string> value = volkit::system::environment_variable(name);
     if (!value) refuse(text, "the variable \"" + name + "\" is not set");
     return *value;
 }
 
-std::optional<std::string> nonEmptyVariable(const std::string& name) {
-    std::optional<std::string> value = volkit::system::environmentVariable(name);
+std::optional<std::string> non_empty_variable(const std::string& name) {
+    std::optional<std::string> value = volkit::system::environment_variable(name);
     if (value && value->empty()) return std::nullopt;
     return value;
 }
 
-std::string posixHome(const std::string& text, const std::string& user) {
+std::string posix_home(const std::string& text, const std::string& user) {
     if (user.empty()) {
-        if (std::optional<std::string> home = nonEmptyVariable("HOME")) return *home;
+        if (std::optional<std::string> home = non_empty_variable("HOME")) return *home;
     }
-    if (std::optional<std::string> home = volkit::system::accountHome(user)) return *home;
+    if (std::optional<std::string> home = volkit::system::account_home(user)) return *home;
     if (user.empty()) refuse(text, "the home folder is not known (HOME is not set and there is no passwd entry)");
     refuse(text, "there is no user \"" + user + "\"");
 }
 
-std::string windowsHome(const std::string& text, const std::string& user) {
+std::string windows_home(const std::string& text, const std::string& user) {
     if (!user.empty()) refuse(text, "the home folders of other users (\"~" + user + "\") are not known on Windows");
-    if (std::optional<std::string> profile = nonEmptyVariable("USERPROFILE")) return *profile;
-    const std::optional<std::string> drive = nonEmptyVariable("HOMEDRIVE");
-    const std::optional<std::string> path = nonEmptyVariable("HOMEPATH");
+    if (std::optional<std::string> profile = non_empty_variable("USERPROFILE")) return *profile;
+    const std::optional<std::string> drive = non_empty_variable("HOMEDRIVE");
+    const std::optional<std::string> path = non_empty_variable("HOMEPATH");
     if (drive && path) return *drive + *path;
     refuse(text, "the home folder is not known (USERPROFILE, HOMEDRIVE and HOMEPATH are not set)");
 }
@@ -57,72 +57,72 @@ std::string windowsHome(const std::string& text, const std::string& user) {
 // Appends the value of the $NAME or ${NAME} reference that starts at
 // `dollar` and returns where the text goes on. A "$" that starts no
 // reference is copied.
-size_t appendPosixReference(const std::string& text, size_t dollar, std::string& out) {
+size_t append_posix_reference(const std::string& text, size_t dollar, std::string& out) {
     const size_t next = dollar + 1;
     const char follower = next < text.size() ? text[next] : '\0';
-    size_t nameStart = next;
+    size_t name_start = next;
     if (follower == '{') {
-        nameStart = next + 1;
+        name_start = next + 1;
     } else if (follower == '(') {
         refuse(text, "command and arithmetic forms $(...) are not allowed");
-    } else if (!startsName(follower)) {
+    } else if (!starts_name(follower)) {
         out += '$';
         return next;
     }
-    size_t nameEnd = nameStart;
-    if (nameEnd < text.size() && startsName(text[nameEnd])) {
-        while (nameEnd < text.size() && continuesName(text[nameEnd])) ++nameEnd;
+    size_t name_end = name_start;
+    if (name_end < text.size() && starts_name(text[name_end])) {
+        while (name_end < text.size() && continues_name(text[name_end])) ++name_end;
     }
-    size_t resume = nameEnd;
+    size_t resume = name_end;
     if (follower == '{') {
-        if (nameEnd == nameStart || nameEnd >= text.size() || text[nameEnd] != '}') {
+        if (name_end == name_start || name_end >= text.size() || text[name_end] != '}') {
             refuse(text, "only plain variable references $NAME and ${NAME} are allowed");
         }
-        resume = nameEnd + 1;
+        resume = name_end + 1;
     }
-    out += variable(text, text.substr(nameStart, nameEnd - nameStart));
+    out += variable(text, text.substr(name_start, name_end - name_start));
     return resume;
 }
 
 // The same for a %NAME% reference at `percent`.
-size_t appendWindowsReference(const std::string& text, size_t percent, std::string& out) {
-    const size_t nameStart = percent + 1;
-    size_t nameEnd = nameStart;
-    if (nameEnd < text.size() && startsName(text[nameEnd])) {
-        while (nameEnd < text.size() && continuesWindowsName(text[nameEnd])) ++nameEnd;
+size_t append_windows_reference(const std::string& text, size_t percent, std::string& out) {
+    const size_t name_start = percent + 1;
+    size_t name_end = name_start;
+    if (name_end < text.size() && starts_name(text[name_end])) {
+        while (name_end < text.size() && continues_windows_name(text[name_end])) ++name_end;
     }
-    if (nameEnd == nameStart || nameEnd >= text.size() || text[nameEnd] != '%') {
+    if (name_end == name_start || name_end >= text.size() || text[name_end] != '%') {
         out += '%';
-        return nameStart;
+        return name_start;
     }
-    out += variable(text, text.substr(nameStart, nameEnd - nameStart));
-    return nameEnd + 1;
+    out += variable(text, text.substr(name_start, name_end - name_start));
+    return name_end + 1;
 }
 
 }  // namespace
 
-std::string volkit::expandPath(const std::string& text, PathStyle style) {
-    const bool windows = style == PathStyle::Windows;
+std::string volkit::expand_path(const std::string& text, PathStyle style) {
+    const bool windows = style == PathStyle::kWindows;
     std::string out;
     size_t at = 0;
     if (!text.empty() && text[0] == '~') {
         const size_t separator = text.find_first_of(windows ? "/\\" : "/");
         at = separator == std::string::npos ? text.size() : separator;
         const std::string user = text.substr(1, at - 1);
-        out = windows ? windowsHome(text, user) : posixHome(text, user);
+        out = windows ? windows_home(text, user) : posix_home(text, user);
     }
-    const char referenceMark = windows ? '%' : '$';
+    const char reference_mark = windows ? '%' : '$';
     while (at < text.size()) {
-        const size_t mark = text.find(referenceMark, at);
+        const size_t mark = text.find(reference_mark, at);
         if (mark == std::string::npos) {
             out.append(text, at, std::string::npos);
             break;
         }
         out.append(text, at, mark - at);
-        at = windows ? appendWindowsReference(text, mark, out) : appendPosixReference(text, mark, out);
+        at = windows ? append_windows_reference(text, mark, out) : append_posix_reference(text, mark, out);
         if (out.size() > text.size() + kMaxAddedBytes) refuse(text, "it expands to more than a mebibyte");
     }
     return out;
 }
 
-std::string expandTilde(const std::string& text) { return volkit::expandPath(text, volkit::system::kPathStyle); }
+std::string expandTilde(const std::string& text) { return volkit::expand_path(text, volkit::system::kPathStyle); }

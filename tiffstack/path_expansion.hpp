@@ -37,6 +37,6 @@ namespace volkit {
 // On both: throws StackPathError for an unknown home folder, an unset
 // variable, or when the expansion would add more than a mebibyte; the
 // message shows the first 200 bytes of a longer path.
-std::string expandPath(const std::string& text, system::PathStyle style);
+std::string expand_path(const std::string& text, system::PathStyle style);
 
 }  // namespace volkit

@@ -4,22 +4,15 @@
 
 namespace volkit {
 
-SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
-    uint32_t lo = 0;  // known to exist (directory 0 always does)
-    uint32_t hi = 0;  // the index that failed
-    bool allFound = true;
+SliceCount search_slice_count(const std::function<bool(uint32_t)>& probe) {
+    uint32_t lo = 0;      // exists: directory 0 always does
+    uint32_t hi = 65535;  // nothing above exists: directory indices are 16-bit
     for (uint32_t index = 1; index <= 32768; index *= 8) {
         if (!probe(index)) {
-            hi = index;
-            allFound = false;
+            hi = index - 1;
             break;
         }
         lo = index;
-    }
-    SliceCount count;
-    if (allFound) {
-        count.manySlices = true;
-        hi = 65535;  // directory indices are 16-bit
     }
     while (lo != hi) {
         const uint32_t mid = (lo + hi + 1) / 2;
@@ -29,7 +22,9 @@ SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
             hi = mid - 1;
         }
     }
+    SliceCount count;
     count.slices = uint64_t{lo} + 1;
+    count.manySlices = count.slices > 32768;
     return count;
 }
 
@@ -37,5 +32,5 @@ SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe) {
 
 volkit::SliceCount countStackSlices(TIFF* handle) {
     volkit::DirectoryChain chain(TIFFFileno(handle));
-    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
+    return volkit::search_slice_count([&chain](uint32_t index) { return chain.exists(index); });
 }

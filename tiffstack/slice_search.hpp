@@ -13,15 +13,18 @@ struct SliceCount {
     bool manySlices = false;  // more than 32768 directories
 };
 
-// The directory search: probes 1, 8, 64, 512, 4096 and 32768 until one fails,
-// then halves the remaining interval; at most 21 probes. The count is exact
-// up to 65536 directories and 65536 beyond.
-SliceCount searchSliceCount(const std::function<bool(uint32_t)>& probe);
+// The number of directories, min(N, 65536), from a probe that tells whether
+// directory `index` exists (true below N, false from N on), and whether N
+// exceeds 32768. Probes 1, 8, 64, 512, 4096 and 32768 until one fails, then
+// halves the interval left; at most 21 probes, so a probe as costly as a
+// walk from the first directory (TIFFSetDirectory) stays cheap. Over a
+// DirectoryChain any order of probes costs one forward walk.
+SliceCount search_slice_count(const std::function<bool(uint32_t)>& probe);
 
 }  // namespace volkit
 
 // ---- Name fixed by the toolkit's documented interface (no namespace) ----
 
-// searchSliceCount over the directory chain of a file opened on a
+// search_slice_count over the directory chain of a file opened on a
 // descriptor (openStackFile, TIFFOpen, TIFFFdOpen).
 volkit::SliceCount countStackSlices(TIFF* handle);

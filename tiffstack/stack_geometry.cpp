@@ -8,7 +8,7 @@ StackGeometry readStackGeometry(volkit::TiffHandle handle) {
     uint32_t value = 0;
     if (TIFFGetField(handle.get(), TIFFTAG_IMAGEWIDTH, &value) == 1) geometry.width = value;
     if (TIFFGetField(handle.get(), TIFFTAG_IMAGELENGTH, &value) == 1) geometry.height = value;
-    const int64_t images = volkit::imageJImageCount(volkit::imageDescription(handle.get()));
+    const int64_t images = volkit::imagej_image_count(volkit::image_description(handle.get()));
     const volkit::SliceCount count = countStackSlices(handle.get());
     handle.reset();
     geometry.slices = count.slices;

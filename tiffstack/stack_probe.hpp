@@ -4,7 +4,7 @@
 //   tiff_open.hpp        opening without blocking, unmapped, messages silenced
 //   directory_chain.hpp  the chain of directory links, read at offsets
 //   system_access.hpp    what differs between POSIX systems and Windows
-//   slice_search.hpp     the growing-then-halving directory search
+//   slice_search.hpp     the directory count: a search over directory indices
 //   imagej.hpp           ImageJ's image count in the first description
 // Names of the toolkit's documented interface are declared outside any
 // namespace, as each header marks; everything else is in namespace volkit.

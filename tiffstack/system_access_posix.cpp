@@ -21,21 +21,21 @@ constexpr size_t kMaxPasswdBuffer = size_t{1} << 20;
 }  // namespace
 
 // O_NONBLOCK: opening a FIFO without a writer, or a device, never stalls.
-FileId openForReading(const char* path) { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }
+FileId open_for_reading(const char* path) { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }
 
-bool isRegularFile(FileId file) {
+bool is_regular_file(FileId file) {
     struct stat status {};
     return file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void closeFile(FileId file) { close(file); }
+void close_file(FileId file) { close(file); }
 
-uint64_t fileSize(FileId file) {
+uint64_t file_size(FileId file) {
     struct stat status {};
     return fstat(file, &status) == 0 && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
-size_t readAt(FileId file, unsigned char* buffer, size_t bytes, uint64_t offset) {
+size_t read_at(FileId file, unsigned char* buffer, size_t bytes, uint64_t offset) {
     for (;;) {
         const ssize_t got = pread(file, buffer, bytes, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
@@ -43,13 +43,13 @@ size_t readAt(FileId file, unsigned char* buffer, size_t bytes, uint64_t offset)
     }
 }
 
-std::optional<std::string> environmentVariable(const std::string& name) {
+std::optional<std::string> environment_variable(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
 }
 
-std::optional<std::string> accountHome(const std::string& user) {
+std::optional<std::string> account_home(const std::string& user) {
     const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 1024);
     for (;;) {

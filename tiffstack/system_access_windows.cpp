@@ -12,7 +12,7 @@
 namespace volkit::system {
 namespace {
 
-HANDLE handleOf(FileId file) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)); }
+HANDLE handle_of(FileId file) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)); }
 
 // Empty when `text` is not valid UTF-8 (or too long for the API).
 std::wstring wide(const std::string& text) {
@@ -39,10 +39,10 @@ std::string utf8(const std::wstring& text) {
 
 // Other programs may go on reading, writing, renaming or deleting the file
 // while it is open here. Without FILE_FLAG_BACKUP_SEMANTICS a folder does not
-// open at all; a device or pipe that does is refused by isRegularFile before
+// open at all; a device or pipe that does is refused by is_regular_file before
 // anything is read. A pipe's server cannot act as the caller
 // (SECURITY_ANONYMOUS), and a file moved to offline storage is not recalled.
-FileId openForReading(const char* path) {
+FileId open_for_reading(const char* path) {
     const std::wstring name = wide(path);
     if (name.empty()) return kNoFile;
     const HANDLE handle =
@@ -53,39 +53,39 @@ FileId openForReading(const char* path) {
     return static_cast<FileId>(reinterpret_cast<intptr_t>(handle));
 }
 
-bool isRegularFile(FileId file) {
-    if (file == kNoFile || GetFileType(handleOf(file)) != FILE_TYPE_DISK) return false;
+bool is_regular_file(FileId file) {
+    if (file == kNoFile || GetFileType(handle_of(file)) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(handleOf(file), &information) != 0 &&
+    return GetFileInformationByHandle(handle_of(file), &information) != 0 &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void closeFile(FileId file) { CloseHandle(handleOf(file)); }
+void close_file(FileId file) { CloseHandle(handle_of(file)); }
 
-uint64_t fileSize(FileId file) {
+uint64_t file_size(FileId file) {
     LARGE_INTEGER size{};
-    return GetFileSizeEx(handleOf(file), &size) != 0 && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
+    return GetFileSizeEx(handle_of(file), &size) != 0 && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
 // A read at an offset given with the call, as pread: libtiff seeks before
 // each read of its own, so where this leaves the file pointer is no matter.
-size_t readAt(FileId file, unsigned char* buffer, size_t bytes, uint64_t offset) {
+size_t read_at(FileId file, unsigned char* buffer, size_t bytes, uint64_t offset) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min<size_t>(bytes, MAXDWORD));
-    if (ReadFile(handleOf(file), buffer, wanted, &got, &at) == 0) return 0;
+    if (ReadFile(handle_of(file), buffer, wanted, &got, &at) == 0) return 0;
     return got;
 }
 
-std::optional<std::string> environmentVariable(const std::string& name) {
-    const std::wstring wideName = wide(name);
-    if (wideName.empty()) return std::nullopt;
+std::optional<std::string> environment_variable(const std::string& name) {
+    const std::wstring wide_name = wide(name);
+    if (wide_name.empty()) return std::nullopt;
     std::vector<wchar_t> value(256);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
             return std::string();  // set, and empty
@@ -96,7 +96,7 @@ std::optional<std::string> environmentVariable(const std::string& name) {
     }
 }
 
-std::optional<std::string> accountHome(const std::string&) { return std::nullopt; }
+std::optional<std::string> account_home(const std::string&) { return std::nullopt; }
 
 }  // namespace volkit::system
 

@@ -20,22 +20,22 @@ constexpr const char* kReadMode = "rm";
 #ifdef VOLKIT_TIFF_HANDLE_HANDLERS
 
 // Returning 1 keeps the message from libtiff's process-wide handlers.
-int dropMessage(TIFF*, void*, const char* module, const char* format, va_list arguments) {
+int drop_message(TIFF*, void*, const char* module, const char* format, va_list arguments) {
     DummyHandler(module, format, arguments);
     return 1;
 }
 
-TIFF* openSilenced(int fd, const char* name) {
+TIFF* open_silenced(int fd, const char* name) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, dropMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropMessage, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, drop_message, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, drop_message, nullptr);
     TIFF* handle = TIFFFdOpenExt(fd, name, kReadMode, options);
     TIFFOpenOptionsFree(options);
     return handle;
 }
 
-void closeSilenced(TIFF* handle) { TIFFClose(handle); }
+void close_silenced(TIFF* handle) { TIFFClose(handle); }
 
 #else
 
@@ -48,29 +48,29 @@ struct ProcessSilence {
     int depth = 0;
     TIFFErrorHandler warning = nullptr;
     TIFFErrorHandler error = nullptr;
-    TIFFErrorHandlerExt warningExt = nullptr;
-    TIFFErrorHandlerExt errorExt = nullptr;
+    TIFFErrorHandlerExt warning_ext = nullptr;
+    TIFFErrorHandlerExt error_ext = nullptr;
 
     void enter() {
         const std::lock_guard<std::mutex> held(lock);
         if (depth++ > 0) return;
         warning = TIFFSetWarningHandler(DummyHandler);
         error = TIFFSetErrorHandler(DummyHandler);
-        warningExt = TIFFSetWarningHandlerExt(nullptr);
-        errorExt = TIFFSetErrorHandlerExt(nullptr);
+        warning_ext = TIFFSetWarningHandlerExt(nullptr);
+        error_ext = TIFFSetErrorHandlerExt(nullptr);
     }
 
     void leave() {
         const std::lock_guard<std::mutex> held(lock);
         if (--depth > 0) return;
-        TIFFSetErrorHandlerExt(errorExt);
-        TIFFSetWarningHandlerExt(warningExt);
+        TIFFSetErrorHandlerExt(error_ext);
+        TIFFSetWarningHandlerExt(warning_ext);
         TIFFSetErrorHandler(error);
         TIFFSetWarningHandler(warning);
     }
 };
 
-ProcessSilence& processSilence() {
+ProcessSilence& process_silence() {
     static ProcessSilence silence;
     return silence;
 }
@@ -79,44 +79,44 @@ ProcessSilence& processSilence() {
 // a TiffHandle leaves the count alone.
 constexpr const char* kSilencedMark = "volkit.silenced";
 
-TIFF* openSilenced(int fd, const char* name) {
-    processSilence().enter();
+TIFF* open_silenced(int fd, const char* name) {
+    process_silence().enter();
     TIFF* handle = TIFFFdOpen(fd, name, kReadMode);
     if (handle == nullptr) {
-        processSilence().leave();
+        process_silence().leave();
         return nullptr;
     }
-    TIFFSetClientInfo(handle, &processSilence(), kSilencedMark);
+    TIFFSetClientInfo(handle, &process_silence(), kSilencedMark);
     return handle;
 }
 
-void closeSilenced(TIFF* handle) {
+void close_silenced(TIFF* handle) {
     const bool silenced = TIFFGetClientInfo(handle, kSilencedMark) != nullptr;
     TIFFClose(handle);
-    if (silenced) processSilence().leave();
+    if (silenced) process_silence().leave();
 }
 
 #endif
 
 }  // namespace
 
-void TiffCloser::operator()(TIFF* handle) const { closeSilenced(handle); }
+void TiffCloser::operator()(TIFF* handle) const { close_silenced(handle); }
 
-TiffHandle openTiffDescriptor(int fd, const char* name) {
+TiffHandle open_tiff_descriptor(int fd, const char* name) {
     if (fd == system::kNoFile) return TiffHandle();
-    if (!system::isRegularFile(fd)) {
-        system::closeFile(fd);
+    if (!system::is_regular_file(fd)) {
+        system::close_file(fd);
         return TiffHandle();
     }
-    TIFF* handle = openSilenced(fd, name);
+    TIFF* handle = open_silenced(fd, name);
     // A handle owns the descriptor (closing it closes the file); a failed
     // open leaves it to us.
-    if (handle == nullptr) system::closeFile(fd);
+    if (handle == nullptr) system::close_file(fd);
     return TiffHandle(handle);
 }
 
 }  // namespace volkit
 
 volkit::TiffHandle openStackFile(const char* path) {
-    return volkit::openTiffDescriptor(volkit::system::openForReading(path), path);
+    return volkit::open_tiff_descriptor(volkit::system::open_for_reading(path), path);
 }

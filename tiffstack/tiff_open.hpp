@@ -23,7 +23,7 @@ namespace volkit {
 // library that reads TIFF itself keeps its own, even with probes running on
 // other threads. With an older libtiff the process-wide handlers are
 // replaced while any handle is open and put back when the last one closes.
-TiffHandle openTiffDescriptor(int fd, const char* name);
+TiffHandle open_tiff_descriptor(int fd, const char* name);
 
 }  // namespace volkit
 

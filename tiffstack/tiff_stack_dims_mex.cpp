@@ -34,7 +34,7 @@ struct OwnedText {
 // The text of a char array. The host's conversion ends at the first NUL
 // character, which would leave a shorter path naming another file: a path
 // holding one names no file and is refused.
-std::string charText(const mxArray* chars) {
+std::string char_text(const mxArray* chars) {
     const mxChar* units = mxGetChars(chars);
     const mxChar* const end = units == nullptr ? nullptr : units + mxGetNumberOfElements(chars);
     if (std::find(units, end, mxChar(0)) != end) throw volkit::GatewayError(kInputError, kNulMessage);
@@ -45,7 +45,7 @@ std::string charText(const mxArray* chars) {
 
 // The path as text: a string object through the host's "char", a char
 // array as it is.
-std::string pathText(const mxArray* input) {
+std::string path_text(const mxArray* input) {
     // Every host takes a string object through its class's "char", so that
     // a user class named string in Octave reads alike from the .oct and the .mex.
     if (mxIsClass(input, "string")) {
@@ -54,12 +54,12 @@ std::string pathText(const mxArray* input) {
         mxArray* arguments[1] = {copy.array};
         if (copy.array != nullptr && volkit::call_host_method(1, &chars.array, 1, arguments, "char") == 0 &&
             chars.array != nullptr && mxIsChar(chars.array)) {
-            return charText(chars.array);
+            return char_text(chars.array);
         }
         throw volkit::GatewayError(kInputError, kTypeMessage);
     }
     if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
-    return charText(input);
+    return char_text(input);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     (void)nlhs;  // the result goes to slot 0 whatever was asked for
     volkit::run_gateway("tiff_stack_dims", [&](const volkit::Gateway&) {
         if (nrhs < 1) throw volkit::GatewayError(kInputError, kCountMessage);
-        std::string path = pathText(prhs[0]);
+        std::string path = path_text(prhs[0]);
         if (path.find('~') != std::string::npos) {
             try {
                 path = expandTilde(path);

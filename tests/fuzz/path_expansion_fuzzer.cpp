@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string path = text.substr(0, text.find('\0'));
     static const std::string before = environment();
-    const std::pair<volkit::system::PathStyle, char> styles[] = {{volkit::system::PathStyle::Posix, '$'},
-                                                                  {volkit::system::PathStyle::Windows, '%'}};
+    const std::pair<volkit::system::PathStyle, char> styles[] = {{volkit::system::PathStyle::kPosix, '$'},
+                                                                  {volkit::system::PathStyle::kWindows, '%'}};
     for (const auto& [style, mark] : styles) {
         try {
-            const std::string expanded = volkit::expandPath(path, style);
+            const std::string expanded = volkit::expand_path(path, style);
             if (path.find(mark) == std::string::npos && (path.empty() || path[0] != '~')) {
                 require(expanded == path, "text without references changed");
             }

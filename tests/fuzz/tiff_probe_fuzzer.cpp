@@ -27,12 +27,12 @@ void require(bool condition, const char* what) {
     }
 }
 
-volkit::SliceCount countChain(int fd, size_t blockBytes) {
-    volkit::DirectoryChain chain(fd, blockBytes);
-    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
+volkit::SliceCount count_chain(int fd, size_t block_bytes) {
+    volkit::DirectoryChain chain(fd, block_bytes);
+    return volkit::search_slice_count([&chain](uint32_t index) { return chain.exists(index); });
 }
 
-int fileOf(const uint8_t* data, size_t size) {
+int file_of(const uint8_t* data, size_t size) {
     const int fd = memfd_create("tiff_probe", MFD_CLOEXEC);
     require(fd >= 0, "memfd_create failed");
     for (size_t written = 0; written < size;) {
@@ -46,16 +46,16 @@ int fileOf(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int fd = fileOf(data, size);
+    const int fd = file_of(data, size);
 
-    const volkit::SliceCount usual = countChain(fd, volkit::DirectoryChain::kBlockBytes);
-    const volkit::SliceCount tiny = countChain(fd, kTinyBlock);
+    const volkit::SliceCount usual = count_chain(fd, volkit::DirectoryChain::kBlockBytes);
+    const volkit::SliceCount tiny = count_chain(fd, kTinyBlock);
     require(usual.slices == tiny.slices && usual.manySlices == tiny.manySlices,
             "the block size changed the directory count");
     require(usual.slices >= 1 && usual.slices <= 65536, "directory count out of range");
 
     // The handle takes over a descriptor of its own.
-    if (volkit::TiffHandle handle = volkit::openTiffDescriptor(dup(fd), "fuzz input")) {
+    if (volkit::TiffHandle handle = volkit::open_tiff_descriptor(dup(fd), "fuzz input")) {
         const StackGeometry geometry = readStackGeometry(std::move(handle));
         // Never the saturated 9.2e18 of a count that does not fit.
         require(geometry.slices >= 1 && geometry.slices <= uint64_t{volkit::kMaxImageJCount},

@@ -21,7 +21,7 @@ namespace {
 
 template <class T>
 constexpr volkit::NanFillType type_of() {
-    return sizeof(T) == 8 ? volkit::NanFillType::Double : volkit::NanFillType::Single;
+    return sizeof(T) == 8 ? volkit::NanFillType::kDouble : volkit::NanFillType::kSingle;
 }
 
 template <class T>
@@ -35,10 +35,10 @@ void check_threads_and_sizes() {
         std::vector<Bits<T>> expected;
         make_case<T>(count, count, fill, data, expected);
         const T fill_value = from_bits<T>(fill);
-        for (auto vectors : {volkit::NanFillVectors::Widest, volkit::NanFillVectors::Sse2}) {
+        for (auto vectors : {volkit::NanFillVectors::kWidest, volkit::NanFillVectors::kSse2}) {
             for (int threads : {1, 2, 7}) {
                 SCOPED_TRACE(testing::Message() << count << " elements, " << threads << " threads, "
-                                                << (vectors == volkit::NanFillVectors::Sse2 ? "SSE2" : "widest"));
+                                                << (vectors == volkit::NanFillVectors::kSse2 ? "SSE2" : "widest"));
                 use_threads(threads);
                 std::vector<T> out(count + 1);
                 volkit::fill_nan_with(data.data(), out.data() + 1, count, &fill_value, type_of<T>(), vectors);
@@ -89,10 +89,10 @@ TEST(FillNaNCore, SpecialValuesAreKeptAndEveryNaNReplacedBitForBit) {
 TEST(FillNaNCore, FillIsReadOnlyWhenANaNIsMet) {
     const std::vector<double> data(5000, 2.5);
     std::vector<double> out(data.size());
-    fillNaN(data.data(), out.data(), data.size(), nullptr, volkit::NanFillType::Double);
+    fillNaN(data.data(), out.data(), data.size(), nullptr, volkit::NanFillType::kDouble);
     EXPECT_EQ(out, data);
-    fillNaN(nullptr, nullptr, 0, nullptr, volkit::NanFillType::Single);
-    EXPECT_FALSE(volkit::contains_nan(data.data(), data.size(), volkit::NanFillType::Double));
+    fillNaN(nullptr, nullptr, 0, nullptr, volkit::NanFillType::kSingle);
+    EXPECT_FALSE(volkit::contains_nan(data.data(), data.size(), volkit::NanFillType::kDouble));
     const float with_nan[] = {1, NAN, 2};
-    EXPECT_TRUE(volkit::contains_nan(with_nan, 3, volkit::NanFillType::Single));
+    EXPECT_TRUE(volkit::contains_nan(with_nan, 3, volkit::NanFillType::kSingle));
 }

@@ -23,8 +23,8 @@ namespace {
 const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
 const char* const kAlphaMessage = "Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005";
 
-double statistic(const std::vector<double>& x, double mean, double sd, int32_t adCase) {
-    return adtest_statistic(x.data(), static_cast<int32_t>(x.size()), mean, sd, adCase);
+double statistic(const std::vector<double>& x, double mean, double sd, int32_t ad_case) {
+    return adtest_statistic(x.data(), static_cast<int32_t>(x.size()), mean, sd, ad_case);
 }
 
 // The message of the std::invalid_argument that call() throws, or "" if none.
@@ -50,7 +50,7 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
         const char* name;
         std::vector<double> x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         double reference;
     } cases[] = {
         {"mod101", mod101, 0.3, 1.7, 0, 3.2487006672072625615},
@@ -63,8 +63,8 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
         {"single value", {0.5}, 0.0, 1.0, 0, 0.54485817688227500195},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ", case " << c.adCase);
-        EXPECT_NEAR(statistic(c.x, c.mean, c.sd, c.adCase), c.reference, 1e-12 * c.reference);
+        SCOPED_TRACE(testing::Message() << c.name << ", case " << c.ad_case);
+        EXPECT_NEAR(statistic(c.x, c.mean, c.sd, c.ad_case), c.reference, 1e-12 * c.reference);
     }
 }
 
@@ -77,53 +77,50 @@ TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
     const struct {
         const std::vector<double>& x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         uint64_t bits;
     } cases[] = {
         {mod101, 0.3, 1.7, 0, 0x4009fd56c6813060}, {mod101, 0.3, 1.7, 3, 0x400a30366356c95a},
         {mod500, -0.25, 2.5, 4, 0x401a2d524e43336a}, {normal, 10.0, 2.0, 0, 0x3ffa4a3b9d4a5020},
         {normal, 9.0, 2.5, 3, 0x4001402cb1c1f62b},   {normal, 9.0, 2.5, 4, 0x400129da852dfbf0},
     };
-    for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.adCase)), c.bits);
+    for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.ad_case)), c.bits);
 }
 
 TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
-    // Spelled out one rounding at a time; volatile keeps each step separate.
-    std::mt19937_64 rng(11);
-    std::normal_distribution<double> draw(3.0, 1.5);
-    std::vector<double> x(2001);
-    for (double& v : x) v = draw(rng);
-    std::sort(x.begin(), x.end());
-    const double mean = 2.9, sd = 1.45;
-    const int32_t n = static_cast<int32_t>(x.size());
-    std::vector<double> F(x.size());
-    volatile double scale = sd * 1.4142135623730951;
-    for (int32_t i = 0; i < n; ++i) {
-        volatile double diff = x[i] - mean;
-        volatile double z = diff / scale;
-        volatile double e = volkit::fixed_erf(z) + 1.0;
-        F[i] = e * 0.5;
+    // Bits stored once from the core. S/n cancels against -n, so another
+    // order of the sum's additions, of the final formula, of weight and logs
+    // within a term (n = 64) or of the case 4 factor (n = 64) moves the last
+    // bits. `reference_values.py bits` confirms each value against mpmath at
+    // 60 digits: the stored bits lie 385 to 386 ulps above (n = 2001), 56 to
+    // 58 below (n = 1000) and 40 to 41 above (n = 64) the double nearest to
+    // it, the rounding errors of the defined order.
+    const std::vector<double> mod2001 = modular_sample(2001, 7919, 2003, 1001, 256.0);
+    const std::vector<double> mod1000 = modular_sample(1000, 613, 1009, 500, 128.0);
+    const std::vector<double> mod64 = modular_sample(64, 7, 67, 33, 16.0);
+    const struct {
+        const std::vector<double>& x;
+        double mean, sd;
+        int32_t ad_case;
+        uint64_t bits;
+        double reference;
+    } cases[] = {
+        {mod2001, 0.1, 2.2, 0, 0x403c0c4974445140, 28.047995821645364788},
+        {mod2001, 0.1, 2.2, 3, 0x403c0efb733da4b2, 28.058524324939927648},
+        {mod2001, 0.1, 2.2, 4, 0x403c0e709fe6fee8, 28.056406015295033563},
+        {mod1000, -0.75, 1.5, 0, 0x406d03cadf177860, 232.11851458152959696},
+        {mod1000, -0.75, 1.5, 3, 0x406d09614938356f, 232.2931257341235526},
+        {mod1000, -0.75, 1.5, 4, 0x406d083fc7c6a3b6, 232.25778569027851471},
+        {mod64, 0.125, 1.0, 0, 0x400b8197fc00d7a0, 3.4382781684643608593},
+        {mod64, 0.125, 1.0, 3, 0x400bd7fafd544a45, 3.4804591933582412629},
+        {mod64, 0.125, 1.0, 4, 0x400bc39bcf2a733e, 3.4705120262937142424},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.x.size() << ", case " << c.ad_case);
+        const double A = statistic(c.x, c.mean, c.sd, c.ad_case);
+        EXPECT_EQ(bits_of(A), c.bits);
+        EXPECT_NEAR(A, c.reference, 1e-12 * c.reference);
     }
-    volatile double S = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        volatile double weight = 2.0 * i + 1.0;
-        volatile double low = volkit::fixed_log(F[i]);
-        volatile double upper = 1.0 - F[n - 1 - i];
-        volatile double high = volkit::fixed_log(upper);
-        volatile double pair = low + high;
-        volatile double term = weight * pair;
-        S = S + term;
-    }
-    volatile double count = n;
-    volatile double mean_term = S / count;
-    volatile double A = -count - mean_term;
-    volatile double square = count * count;
-    volatile double f3 = 2.25 / square + (1.0 + 0.75 / count);
-    volatile double f4 = 0.6 / count + 1.0;
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 0)), bits_of(A));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 2)), bits_of(A));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 3)), bits_of(A * f3));
-    EXPECT_EQ(bits_of(adtest_statistic(x.data(), n, mean, sd, 4)), bits_of(A * f4));
 }
 
 TEST(AdtestCore, NumericalEdgeCases) {
@@ -132,7 +129,7 @@ TEST(AdtestCore, NumericalEdgeCases) {
         const char* name;
         std::vector<double> x;
         double mean, sd;
-        int32_t adCase;
+        int32_t ad_case;
         double statistic;  // NaN: expect the toolkit's one NaN, whatever NaN the arithmetic made
         bool decision;     // at alpha 0.05
     } cases[] = {
@@ -152,11 +149,11 @@ TEST(AdtestCore, NumericalEdgeCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t n = static_cast<int32_t>(c.x.size());
-        const double A = adtest_statistic(c.x.data(), n, c.mean, c.sd, c.adCase);
+        const double A = adtest_statistic(c.x.data(), n, c.mean, c.sd, c.ad_case);
         // Bit for bit, NaN sign included: 0/0 of the empty sample is negative on x86 and positive elsewhere.
         EXPECT_TRUE(same_value(A, c.statistic)) << std::hex << bits_of(A);
-        EXPECT_EQ(adtest_sorted_data(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
-        EXPECT_EQ(adtest(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
+        EXPECT_EQ(adtest_sorted_data(c.x.data(), n, c.mean, c.sd, 0.05, c.ad_case), c.decision);
+        EXPECT_EQ(adtest(c.x.data(), n, c.mean, c.sd, 0.05, c.ad_case), c.decision);
     }
 }
 
@@ -164,12 +161,12 @@ TEST(AdtestCore, DecisionsFollowTheCriticalValueTable) {
     // One row per case, one character per level in alphaVec order.
     const std::vector<double> x = normal_sample();
     const char* const expected[5] = {"1100000", "1111110", "1100000", "1111111", "1111100"};
-    for (int32_t adCase = 0; adCase < 5; ++adCase) {
+    for (int32_t ad_case = 0; ad_case < 5; ++ad_case) {
         std::string row;
         for (double alpha : {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005}) {
-            row += adtest_sorted_data(x.data(), 40, 10.0, 2.0, alpha, adCase) ? '1' : '0';
+            row += adtest_sorted_data(x.data(), 40, 10.0, 2.0, alpha, ad_case) ? '1' : '0';
         }
-        EXPECT_EQ(row, expected[adCase]) << "case " << adCase;
+        EXPECT_EQ(row, expected[ad_case]) << "case " << ad_case;
     }
     // Levels within 1e-10 of a table entry select it.
     EXPECT_FALSE(adtest_sorted_data(x.data(), 40, 10.0, 2.0, 0.05 + 5e-11, 0));
@@ -180,7 +177,7 @@ TEST(AdtestCore, ParameterErrors) {
     const std::vector<double> x = normal_sample();
     struct Case {
         double alpha;
-        int32_t adCase;
+        int32_t ad_case;
         const char* message;
     } cases[] = {
         {0.05, -1, kCaseMessage},        {0.05, 5, kCaseMessage},          {0.05, INT32_MIN, kCaseMessage},
@@ -189,10 +186,10 @@ TEST(AdtestCore, ParameterErrors) {
         {0.07, 7, kCaseMessage},  // both wrong: the case is checked first
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", case " << c.adCase);
-        EXPECT_EQ(invalid_argument_of([&] { adtest_sorted_data(x.data(), 40, 10.0, 2.0, c.alpha, c.adCase); }),
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", case " << c.ad_case);
+        EXPECT_EQ(invalid_argument_of([&] { adtest_sorted_data(x.data(), 40, 10.0, 2.0, c.alpha, c.ad_case); }),
                   c.message);
-        EXPECT_EQ(invalid_argument_of([&] { adtest(x.data(), 40, 10.0, 2.0, c.alpha, c.adCase); }), c.message);
+        EXPECT_EQ(invalid_argument_of([&] { adtest(x.data(), 40, 10.0, 2.0, c.alpha, c.ad_case); }), c.message);
     }
     // The case is rejected before the sample is read.
     EXPECT_EQ(invalid_argument_of([] { adtest_sorted_data(nullptr, 1000, 0.0, 1.0, 0.05, 5); }), kCaseMessage);
@@ -213,9 +210,9 @@ TEST(AdtestCore, AdtestSortsACopy) {
     for (const std::vector<double>& x : {descending, shuffled}) {
         const std::vector<double> before = x;
         for (double alpha : {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005}) {
-            for (int32_t adCase = 0; adCase < 5; ++adCase) {
-                EXPECT_EQ(adtest(x.data(), 40, 10.0, 2.0, alpha, adCase),
-                          adtest_sorted_data(sorted.data(), 40, 10.0, 2.0, alpha, adCase));
+            for (int32_t ad_case = 0; ad_case < 5; ++ad_case) {
+                EXPECT_EQ(adtest(x.data(), 40, 10.0, 2.0, alpha, ad_case),
+                          adtest_sorted_data(sorted.data(), 40, 10.0, 2.0, alpha, ad_case));
             }
         }
         EXPECT_EQ(x, before);
@@ -328,7 +325,7 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
     }
     const auto log_n = static_cast<int32_t>(log_arguments.size());
 
-    for (MathPath path : {MathPath::portable, MathPath::avx512}) {
+    for (MathPath path : {MathPath::kPortable, MathPath::kAvx512}) {
         if (!math_path_supported(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         std::vector<double> cdf(x);

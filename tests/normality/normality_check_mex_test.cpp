@@ -19,10 +19,10 @@ const char* const kCaseMessage = "'adCase' must be an integer between 0 and 4.";
 const char* const kAlphaMessage = "Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005";
 
 // The decision of a successful call, checked to be a real double 1×1.
-double decide(const Array& x, double mu, double sigma, double alpha, double adCase) {
+double decide(const Array& x, double mu, double sigma, double alpha, double ad_case) {
     const auto result =
         cached_module("normality_check")
-            .call(1, {x, Array::scalar(mu), Array::scalar(sigma), Array::scalar(alpha), Array::scalar(adCase)});
+            .call(1, {x, Array::scalar(mu), Array::scalar(sigma), Array::scalar(alpha), Array::scalar(ad_case)});
     const auto& outputs = expect_success(result);
     if (outputs.size() != 1) {
         ADD_FAILURE() << "expected one output";
@@ -42,7 +42,7 @@ TEST(NormalityCheckGateway, Decisions) {
     struct Case {
         const char* name;
         Array x;
-        double mu, sigma, alpha, adCase;
+        double mu, sigma, alpha, ad_case;
         double expected;
     } cases[] = {
         {"case 0 below 2.492", x, 10, 2, 0.05, 0, 0},
@@ -61,7 +61,7 @@ TEST(NormalityCheckGateway, Decisions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decide(c.x, c.mu, c.sigma, c.alpha, c.adCase), c.expected);
+        EXPECT_EQ(decide(c.x, c.mu, c.sigma, c.alpha, c.ad_case), c.expected);
     }
 }
 

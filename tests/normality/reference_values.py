@@ -9,10 +9,17 @@ and once more with scipy.stats.anderson for a sample whose mean and standard
 deviation are estimated, as that function does.
 
     /usr/bin/python3 tests/normality/reference_values.py
+    /usr/bin/python3 tests/normality/reference_values.py bits
+
+The second form needs mpmath alone: for the larger samples whose stored
+statistic bits check the order of operations, it prints the reference
+value, the double nearest to it and how many units in the last place the
+stored bits lie from that double.
 """
+import struct
+import sys
+
 import mpmath
-import numpy as np
-import scipy.stats
 
 mpmath.mp.dps = 60
 
@@ -23,6 +30,8 @@ def modular_sample(count, step, modulus, offset, scale):
 
 
 def normal_sample():
+    import numpy as np
+
     rng = np.random.default_rng(20240611)
     return sorted(float(v) for v in rng.normal(10.0, 2.0, 40))
 
@@ -41,6 +50,9 @@ def statistic(x, mean, sd, case):
 
 
 def main():
+    import numpy as np
+    import scipy.stats
+
     normal = normal_sample()
     print("normal sample (40 values):")
     print(", ".join(repr(v) for v in normal))
@@ -61,5 +73,33 @@ def main():
     print(f"  mpmath at the same mean and sd: {mpmath.nstr(statistic(normal, xbar, s, 0), 20)}")
 
 
+# The samples and stored bits of AdtestCore.StatisticKeepsTheDefinedOrderOfOperations.
+STORED_BITS = [
+    ("modular(2001, 7919, 2003, 1001, 256)", (2001, 7919, 2003, 1001, 256.0), 0.1, 2.2,
+     {0: 0x403c0c4974445140, 3: 0x403c0efb733da4b2, 4: 0x403c0e709fe6fee8}),
+    ("modular(1000, 613, 1009, 500, 128)", (1000, 613, 1009, 500, 128.0), -0.75, 1.5,
+     {0: 0x406d03cadf177860, 3: 0x406d09614938356f, 4: 0x406d083fc7c6a3b6}),
+    ("modular(64, 7, 67, 33, 16)", (64, 7, 67, 33, 16.0), 0.125, 1.0,
+     {0: 0x400b8197fc00d7a0, 3: 0x400bd7fafd544a45, 4: 0x400bc39bcf2a733e}),
+]
+
+
+def bits_of(value):
+    return struct.unpack("<q", struct.pack("<d", value))[0]
+
+
+def stored_bits():
+    for name, sample, mean, sd, stored in STORED_BITS:
+        x = modular_sample(*sample)
+        for case, bits in stored.items():
+            reference = statistic(x, mean, sd, case)
+            nearest = bits_of(float(reference))
+            print(f"{name}, mean {mean!r}, sd {sd!r}, case {case}: {mpmath.nstr(reference, 20)}, "
+                  f"nearest double {nearest:#018x}, stored {bits:#018x}: {bits - nearest:+d} ulps")
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["bits"]:
+        stored_bits()
+    else:
+        main()

@@ -171,7 +171,7 @@ std::vector<Case> cases() {
 #ifdef WITH_TIFF_STACK_DIMS
 // Stacks written here with the platform's libtiff: a big-endian BigTIFF one
 // whose directories are counted, and one whose ImageJ count stands instead.
-void appendTiffCases(const tiff_fixtures::TempDir& dir, std::vector<Case>& all) {
+void append_tiff_cases(const tiff_fixtures::TempDir& dir, std::vector<Case>& all) {
     tiff_fixtures::Stack counted{9, 7, 5};
     counted.mode = "w8b";
     tiff_fixtures::Stack imagej{2, 3, 4};
@@ -213,7 +213,7 @@ TEST(ResultDigests, EveryModuleGivesTheStoredBits) {
     std::vector<Case> all = cases();
 #ifdef WITH_TIFF_STACK_DIMS
     const tiff_fixtures::TempDir dir;
-    appendTiffCases(dir, all);
+    append_tiff_cases(dir, all);
 #endif
     for (const Case& c : all) {
         SCOPED_TRACE(c.name);

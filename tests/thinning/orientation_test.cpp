@@ -12,10 +12,10 @@ using namespace volkit;
 
 namespace {
 
-int positionOf(int u, int v, int w) { return 9 * (u + 1) + 3 * (v + 1) + (w + 1); }
+int position_of(int u, int v, int w) { return 9 * (u + 1) + 3 * (v + 1) + (w + 1); }
 
-int positionOfCode(int code) {
-    return positionOf(kDirectionSteps[code][0], kDirectionSteps[code][1], kDirectionSteps[code][2]);
+int position_of_code(int code) {
+    return position_of(kDirectionSteps[code][0], kDirectionSteps[code][1], kDirectionSteps[code][2]);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ TEST(Orientation, MapsAreTheSignedAxisPermutations) {
     for (int t = 0; t < 12; ++t) {
         for (int p = 0; p < 27; ++p) {
             const auto s = sources[t](p / 9 - 1, p / 3 % 3 - 1, p % 3 - 1);
-            EXPECT_EQ(kOrientationMaps[t][p], positionOf(s[0], s[1], s[2])) << "map " << t << ", position " << p;
+            EXPECT_EQ(kOrientationMaps[t][p], position_of(s[0], s[1], s[2])) << "map " << t << ", position " << p;
         }
     }
 }
@@ -81,9 +81,9 @@ TEST(Orientation, SubiterationsPairFacesWithTheirEdgeAndReferenceDirections) {
             EXPECT_EQ(kDirectionSteps[t][axis], kDirectionSteps[a][axis] + kDirectionSteps[b][axis]);
         }
         EXPECT_EQ(kOrientationMaps[t][13], 13);
-        const int onJ = kOrientationMaps[t][16], onMinusK = kOrientationMaps[t][12];
-        EXPECT_TRUE((onJ == positionOfCode(a) && onMinusK == positionOfCode(b)) ||
-                    (onJ == positionOfCode(b) && onMinusK == positionOfCode(a)));
+        const int on_j = kOrientationMaps[t][16], on_minus_k = kOrientationMaps[t][12];
+        EXPECT_TRUE((on_j == position_of_code(a) && on_minus_k == position_of_code(b)) ||
+                    (on_j == position_of_code(b) && on_minus_k == position_of_code(a)));
     }
 }
 

@@ -13,7 +13,7 @@ using namespace volkit;
 
 namespace {
 
-NeighborhoodBits bitsOf(std::initializer_list<int> positions) {
+NeighborhoodBits bits_of(std::initializer_list<int> positions) {
     NeighborhoodBits bits = 0;
     for (int p : positions) bits |= NeighborhoodBits{1} << p;
     return bits;
@@ -40,10 +40,10 @@ struct Exchange {
     }
 };
 
-bool matchesBytes(NeighborhoodBits n, unsigned char objectValue = 1) {
+bool matches_bytes(NeighborhoodBits n, unsigned char object_value = 1) {
     bool buffer[3][3][3];
     unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer);
-    for (int p = 0; p < 27; ++p) bytes[p] = (n >> p) & 1 ? objectValue : 0;
+    for (int p = 0; p < 27; ++p) bytes[p] = (n >> p) & 1 ? object_value : 0;
     return MatchesATemplate(buffer);
 }
 
@@ -63,21 +63,21 @@ TEST(Templates, AcceptedSetOverEveryNeighbourhood) {
 
     const Exchange exchange;
     const NeighborhoodBits centre = NeighborhoodBits{1} << 13;
-    uint64_t accepted = 0, mirrorMismatches = 0, exchangeMismatches = 0;
+    uint64_t accepted = 0, mirror_mismatches = 0, exchange_mismatches = 0;
     for (NeighborhoodBits rest = 0; rest < (NeighborhoodBits{1} << 26); rest += kStride) {
         // Positions 0..12 come from the low bits, 14..26 from the rest.
         const NeighborhoodBits n = (rest & 0x1FFF) | centre | ((rest >> 13) << 14);
         const bool yes = matches_template_bits(n);
         accepted += yes;
-        mirrorMismatches += yes != matches_template_bits(mirror(n));
-        exchangeMismatches += yes != matches_template_bits(exchange(n));
+        mirror_mismatches += yes != matches_template_bits(mirror(n));
+        exchange_mismatches += yes != matches_template_bits(exchange(n));
         ASSERT_FALSE(matches_template_bits(n & ~centre));
     }
     if (full) {
         EXPECT_EQ(accepted, 1379581u);
     }
-    EXPECT_EQ(mirrorMismatches, 0u);
-    EXPECT_EQ(exchangeMismatches, 0u);
+    EXPECT_EQ(mirror_mismatches, 0u);
+    EXPECT_EQ(exchange_mismatches, 0u);
 }
 
 TEST(Templates, WorkedNeighbourhoods) {
@@ -87,31 +87,31 @@ TEST(Templates, WorkedNeighbourhoods) {
         bool deletable;
     } cases[] = {
         {0, false},
-        {all & ~bitsOf({13}), false},  // background centre
-        {bitsOf({13}), false},         // isolated voxel
-        {bitsOf({13, 10}), false},     // line end points stay
-        {bitsOf({13, 14}), false},
-        {bitsOf({13, 10, 14}), true},  // template 4
-        {bitsOf({13, 10, 12}), true},  // template 1
-        {bitsOf({13, 10, 16}), false},
-        {bitsOf({13, 11}), false},
-        {bitsOf({13, 11, 1}), true},  // template 12
-        {bitsOf({13, 11, 19}), true},
-        {bitsOf({13, 11, 5}), true},
-        {bitsOf({13, 11, 23}), true},
-        {bitsOf({13, 14, 4}), true},                                // template 2
-        {bitsOf({13, 11, 2}), true},                                // template 3
-        {bitsOf({13, 10, 14, 24, 21}), true},                       // template 5: (clear, bridged)
-        {bitsOf({13, 10, 14, 24, 21, 25}), false},                  // corner with both edges: no state
-        {bitsOf({13, 10, 14, 4, 6, 3, 7, 22, 24, 21, 25}), false},  // (face, face)
-        {bitsOf({13, 10, 14, 6, 3, 24, 21}), false},                // (bridged, bridged)
-        {bitsOf({13, 10, 14, 6, 3, 22}), true},                     // template 9
+        {all & ~bits_of({13}), false},  // background centre
+        {bits_of({13}), false},         // isolated voxel
+        {bits_of({13, 10}), false},     // line end points stay
+        {bits_of({13, 14}), false},
+        {bits_of({13, 10, 14}), true},  // template 4
+        {bits_of({13, 10, 12}), true},  // template 1
+        {bits_of({13, 10, 16}), false},
+        {bits_of({13, 11}), false},
+        {bits_of({13, 11, 1}), true},  // template 12
+        {bits_of({13, 11, 19}), true},
+        {bits_of({13, 11, 5}), true},
+        {bits_of({13, 11, 23}), true},
+        {bits_of({13, 14, 4}), true},                                // template 2
+        {bits_of({13, 11, 2}), true},                                // template 3
+        {bits_of({13, 10, 14, 24, 21}), true},                       // template 5: (clear, bridged)
+        {bits_of({13, 10, 14, 24, 21, 25}), false},                  // corner with both edges: no state
+        {bits_of({13, 10, 14, 4, 6, 3, 7, 22, 24, 21, 25}), false},  // (face, face)
+        {bits_of({13, 10, 14, 6, 3, 24, 21}), false},                // (bridged, bridged)
+        {bits_of({13, 10, 14, 6, 3, 22}), true},                     // template 9
         {all, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.n);
         EXPECT_EQ(matches_template_bits(c.n), c.deletable);
-        EXPECT_EQ(matchesBytes(c.n), c.deletable);
+        EXPECT_EQ(matches_bytes(c.n), c.deletable);
     }
 }
 
@@ -120,9 +120,9 @@ TEST(Templates, ByteFormReadsAnyNonzeroAsObjectAndNeverDeletesWithBothReferenceF
     for (int trial = 0; trial < 200000; ++trial) {
         const NeighborhoodBits n = rng() & ((NeighborhoodBits{1} << 27) - 1);
         const bool expected = matches_template_bits(n);
-        ASSERT_EQ(matchesBytes(n), expected);
-        ASSERT_EQ(matchesBytes(n, 100), expected);
-        ASSERT_EQ(matchesBytes(n, 200), expected);
-        ASSERT_FALSE(matches_template_bits(n | bitsOf({12, 16})));
+        ASSERT_EQ(matches_bytes(n), expected);
+        ASSERT_EQ(matches_bytes(n, 100), expected);
+        ASSERT_EQ(matches_bytes(n, 200), expected);
+        ASSERT_FALSE(matches_template_bits(n | bits_of({12, 16})));
     }
 }

@@ -46,7 +46,7 @@ void unmap_zeroed(void* mapping, size_t bytes) {
 
 using Positions = std::vector<std::array<int, 3>>;  // 1-based (row, column, slice)
 
-Positions objectPositions(const Volume& v) {
+Positions object_positions(const Volume& v) {
     Positions result;
     for (int s = 0; s < v.P; ++s)
         for (int c = 0; c < v.N; ++c)
@@ -60,13 +60,13 @@ struct Thinned {
     std::vector<int64_t> passes;
 };
 
-Thinned thinFast(Volume v) {
+Thinned thin_fast(Volume v) {
     std::vector<int64_t> passes;
     thinVolume(v.bytes.data(), v.M, v.N, v.P, &passes);
     return {std::move(v), passes};
 }
 
-Thinned thinReference(Volume v) {
+Thinned thin_reference(Volume v) {
     std::vector<int64_t> passes;
     thin_volume_reference(v.bytes.data(), v.M, v.N, v.P, &passes);
     return {std::move(v), passes};
@@ -109,7 +109,7 @@ int components(const Volume& v, bool object) {
 
 // Varied volumes: noise at several densities, blobs, tubes, plates, boxes,
 // and degenerate sizes.
-std::vector<std::pair<std::string, Volume>> variedVolumes() {
+std::vector<std::pair<std::string, Volume>> varied_volumes() {
     std::vector<std::pair<std::string, Volume>> volumes;
     uint64_t seed = 100;
     for (double density : {0.05, 0.2, 0.4, 0.6, 0.8, 0.95}) {
@@ -131,10 +131,10 @@ std::vector<std::pair<std::string, Volume>> variedVolumes() {
     std::fill(filled.bytes.begin(), filled.bytes.end(), 1);
     volumes.emplace_back("all object", filled);
     Volume box(12, 13, 14);
-    fillBox(box, 1, 10, 1, 11, 1, 12);  // touching the outer layer nowhere
+    fill_box(box, 1, 10, 1, 11, 1, 12);  // touching the outer layer nowhere
     volumes.emplace_back("box", box);
     Volume edge(12, 13, 14);
-    fillBox(edge, 0, 8, 0, 12, 3, 9);  // touching the outer layer
+    fill_box(edge, 0, 8, 0, 12, 3, 9);  // touching the outer layer
     volumes.emplace_back("box at the edge", edge);
     return volumes;
 }
@@ -158,9 +158,9 @@ TEST(Thinning, WorkedVolumes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Volume v(c.dims[0], c.dims[1], c.dims[2]);
-        fillBox(v, c.box[0] - 1, c.box[1] - 1, c.box[2] - 1, c.box[3] - 1, c.box[4] - 1, c.box[5] - 1);
-        for (const Thinned& t : {thinFast(v), thinReference(v)}) {
-            EXPECT_EQ(objectPositions(t.volume), c.expected);
+        fill_box(v, c.box[0] - 1, c.box[1] - 1, c.box[2] - 1, c.box[3] - 1, c.box[4] - 1, c.box[5] - 1);
+        for (const Thinned& t : {thin_fast(v), thin_reference(v)}) {
+            EXPECT_EQ(object_positions(t.volume), c.expected);
             EXPECT_EQ(t.passes, c.passes);
         }
     }
@@ -181,7 +181,7 @@ TEST(Thinning, VolumesThatStayAsTheyAre) {
         volumes.push_back(line);
     }
     for (const Volume& v : volumes) {
-        for (const Thinned& t : {thinFast(v), thinReference(v)}) {
+        for (const Thinned& t : {thin_fast(v), thin_reference(v)}) {
             EXPECT_EQ(t.volume.bytes, v.bytes);
             EXPECT_EQ(t.passes, std::vector<int64_t>{0});
         }
@@ -200,10 +200,10 @@ TEST(Thinning, ZeroSizedVolumes) {
 // counts; the result is a subset of the input with the outer layer intact,
 // and thinning it again deletes nothing.
 TEST(Thinning, FastDriverMatchesTheReference) {
-    for (const auto& [name, input] : variedVolumes()) {
+    for (const auto& [name, input] : varied_volumes()) {
         SCOPED_TRACE(name);
-        const Thinned fast = thinFast(input);
-        const Thinned reference = thinReference(input);
+        const Thinned fast = thin_fast(input);
+        const Thinned reference = thin_reference(input);
         ASSERT_EQ(fast.volume.bytes, reference.volume.bytes);
         EXPECT_EQ(fast.passes, reference.passes);
         for (int s = 0; s < input.P; ++s)
@@ -217,7 +217,7 @@ TEST(Thinning, FastDriverMatchesTheReference) {
                         ASSERT_EQ(out, in);
                     }
                 }
-        EXPECT_EQ(thinFast(fast.volume).passes, std::vector<int64_t>{0});
+        EXPECT_EQ(thin_fast(fast.volume).passes, std::vector<int64_t>{0});
     }
 }
 
@@ -229,7 +229,7 @@ TEST(Thinning, FastDriverMatchesTheReferenceOnManyRandomVolumes) {
         const double density = 0.05 + 0.9 * static_cast<double>(rng() % 1000) / 1000;
         const Volume input = trial % 3 == 0 ? blobs(M, N, P, 0.5, rng()) : noise(M, N, P, density, rng());
         SCOPED_TRACE(testing::Message() << M << "x" << N << "x" << P << " trial " << trial);
-        const Thinned fast = thinFast(input), reference = thinReference(input);
+        const Thinned fast = thin_fast(input), reference = thin_reference(input);
         ASSERT_EQ(fast.volume.bytes, reference.volume.bytes);
         ASSERT_EQ(fast.passes, reference.passes);
         // The list entries used for volumes of more than 2^32 voxels.
@@ -242,9 +242,9 @@ TEST(Thinning, FastDriverMatchesTheReferenceOnManyRandomVolumes) {
 }
 
 TEST(Thinning, PreservesTopology) {
-    for (const auto& [name, input] : variedVolumes()) {
+    for (const auto& [name, input] : varied_volumes()) {
         SCOPED_TRACE(name);
-        const Volume output = thinFast(input).volume;
+        const Volume output = thin_fast(input).volume;
         EXPECT_EQ(components(output, true), components(input, true));
         EXPECT_EQ(components(output, false), components(input, false));
     }
@@ -254,7 +254,7 @@ TEST(Thinning, AcceptsNonzeroBytesOtherThanOneAsObject) {
     Volume ones = blobs(12, 12, 12, 0.5, 9);
     Volume mixed = ones;
     for (size_t x = 0; x < mixed.bytes.size(); ++x) mixed.bytes[x] *= static_cast<unsigned char>(1 + x % 250);
-    EXPECT_EQ(thinFast(mixed).volume.bytes, thinFast(ones).volume.bytes);
+    EXPECT_EQ(thin_fast(mixed).volume.bytes, thin_fast(ones).volume.bytes);
 }
 
 // A volume of more than 2^31 voxels, where 32-bit signed index arithmetic
@@ -266,8 +266,8 @@ TEST(Thinning, VolumesBeyondThirtyOneBitIndices) {
 #endif
 
     Volume small(5, 6, 7);
-    fillBox(small, 1, 3, 1, 4, 1, 5);
-    const Thinned expected = thinFast(small);
+    fill_box(small, 1, 3, 1, 4, 1, 5);
+    const Thinned expected = thin_fast(small);
     const int M = 2048, N = 2048, P = 513;
     const size_t slice = static_cast<size_t>(M) * N, bytes = slice * P;
     void* mapping = map_zeroed(bytes);
@@ -287,7 +287,7 @@ TEST(Thinning, VolumesBeyondThirtyOneBitIndices) {
     std::vector<int64_t> passes;
     thinVolume(volume, M, N, P, &passes);
     EXPECT_EQ(passes, expected.passes);
-    for (const auto& p : objectPositions(expected.volume)) EXPECT_EQ(volume[index(p[0] - 1, p[1] - 1, p[2] - 1)], 1);
+    for (const auto& p : object_positions(expected.volume)) EXPECT_EQ(volume[index(p[0] - 1, p[1] - 1, p[2] - 1)], 1);
     size_t objects = 0;
     for (size_t x = slice * (P - 8); x < bytes; ++x) objects += volume[x];
     EXPECT_EQ(objects, expected.volume.count() + 1);

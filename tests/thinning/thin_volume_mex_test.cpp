@@ -21,7 +21,7 @@ using volkit::Array;
 
 namespace {
 
-Array logicalVolume(const Volume& v) {
+Array logical_volume(const Volume& v) {
     Array a = Array::numeric(mxLOGICAL_CLASS, {size_t(v.M), size_t(v.N), size_t(v.P)});
     if (!v.bytes.empty()) std::memcpy(a.data<unsigned char>(), v.bytes.data(), v.bytes.size());
     return a;
@@ -36,7 +36,7 @@ TEST(ThinVolumeGateway, ThinsAndLeavesTheInputAlone) {
     const Volume input = blobs(15, 14, 13, 0.5, 4);
     Volume expected = input;
     thin_volume_reference(expected.bytes.data(), expected.M, expected.N, expected.P);
-    const Array a = logicalVolume(input);
+    const Array a = logical_volume(input);
     const auto result = cached_module("thin_volume").call(1, {a});
     const auto& outputs = expect_success(result);
     ASSERT_EQ(outputs.size(), 1u);
@@ -59,8 +59,8 @@ TEST(ThinVolumeGateway, EmptyDimensionsGiveAnEmptyLogicalArray) {
 
 TEST(ThinVolumeGateway, CountAndValidationErrors) {
     const Array good = Array::numeric(mxLOGICAL_CLASS, {3, 3, 3});
-    const char* const not3D = "The input matrix must be 3D!";
-    const char* const notLogical = "The input matrix must be logical!";
+    const char* const not_3d = "The input matrix must be 3D!";
+    const char* const not_logical = "The input matrix must be logical!";
     expect_errors(
         cached_module("thin_volume"),
         {
@@ -69,12 +69,12 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
             {0, {good, good}, "", kInputs},  // inputs are checked first
             {0, {good}, "", kOutputs},
             {2, {good}, "", kOutputs},
-            {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3})}, "thin_volume:not3D", not3D},
-            {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3, 3, 2})}, "thin_volume:not3D", not3D},
-            {1, {Array::numeric(mxDOUBLE_CLASS, {3, 3})}, "thin_volume:not3D", not3D},  // dimensions come first
-            {1, {Array::cell(1, 1)}, "thin_volume:not3D", not3D},
-            {1, {Array::numeric(mxDOUBLE_CLASS, {3, 3, 3})}, "thin_volume:notLogical", notLogical},
-            {1, {Array::numeric(mxUINT8_CLASS, {3, 3, 3})}, "thin_volume:notLogical", notLogical},
+            {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3})}, "thin_volume:not3D", not_3d},
+            {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3, 3, 2})}, "thin_volume:not3D", not_3d},
+            {1, {Array::numeric(mxDOUBLE_CLASS, {3, 3})}, "thin_volume:not3D", not_3d},  // dimensions come first
+            {1, {Array::cell(1, 1)}, "thin_volume:not3D", not_3d},
+            {1, {Array::numeric(mxDOUBLE_CLASS, {3, 3, 3})}, "thin_volume:notLogical", not_logical},
+            {1, {Array::numeric(mxUINT8_CLASS, {3, 3, 3})}, "thin_volume:notLogical", not_logical},
         });
 }
 

@@ -29,7 +29,7 @@ struct Volume {
 };
 
 // Sets the box of rows r0..r1, columns c0..c1, slices s0..s1 (0-based, inclusive).
-inline void fillBox(Volume& v, int r0, int r1, int c0, int c1, int s0, int s1) {
+inline void fill_box(Volume& v, int r0, int r1, int c0, int c1, int s0, int s1) {
     for (int s = s0; s <= s1; ++s)
         for (int c = c0; c <= c1; ++c)
             for (int r = r0; r <= r1; ++r) v.at(r, c, s) = 1;
@@ -108,7 +108,7 @@ inline Volume plates(int M, int N, int P, int count, uint64_t seed) {
             lo[a] = static_cast<int>(rng() % sizes[a]);
             hi[a] = std::min(sizes[a] - 1, lo[a] + extent - 1);
         }
-        fillBox(v, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+        fill_box(v, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
     }
     return v;
 }

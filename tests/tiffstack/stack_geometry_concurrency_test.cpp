@@ -25,7 +25,7 @@ using tiff_fixtures::TempDir;
 TEST(TiffMessages, ProbesOnManyThreadsLeaveTheHostHandlersInPlace) {
     const TempDir dir;
     Stack warns{3};
-    warns.privateTag = true;
+    warns.private_tag = true;
     const std::string warning = dir.stack("private.tif", warns);
     const std::string broken = dir.file("broken.tif");
     std::ofstream(broken) << "II*\0 not really a TIFF file";

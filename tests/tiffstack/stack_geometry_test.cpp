@@ -21,12 +21,12 @@
 #include "tiff_fixtures.hpp"
 
 using volkit::Array;
-using tiff_fixtures::handlesOn;
+using tiff_fixtures::handles_on;
 using tiff_fixtures::ScopedHome;
 using tiff_fixtures::ScopedVariable;
 using tiff_fixtures::Stack;
 using tiff_fixtures::TempDir;
-using tiff_fixtures::unsetVariable;
+using tiff_fixtures::unset_variable;
 using volkit::SliceCount;
 using volkit::TiffHandle;
 using volkit::system::PathStyle;
@@ -37,14 +37,14 @@ namespace {
 // make every field cross block borders, the usual size crosses few.
 constexpr size_t kBlockSizes[] = {7, volkit::DirectoryChain::kBlockBytes};
 
-SliceCount countFile(const std::string& path, size_t blockBytes) {
+SliceCount count_file(const std::string& path, size_t block_bytes) {
     const TiffHandle handle = openStackFile(path.c_str());
     if (!handle) throw std::runtime_error("cannot open " + path);
-    volkit::DirectoryChain chain(TIFFFileno(handle.get()), blockBytes);
-    return volkit::searchSliceCount([&chain](uint32_t index) { return chain.exists(index); });
+    volkit::DirectoryChain chain(TIFFFileno(handle.get()), block_bytes);
+    return volkit::search_slice_count([&chain](uint32_t index) { return chain.exists(index); });
 }
 
-StackGeometry probeFile(const std::string& path) {
+StackGeometry probe_file(const std::string& path) {
     TiffHandle handle = openStackFile(path.c_str());
     if (!handle) throw std::runtime_error("cannot open " + path);
     return readStackGeometry(std::move(handle));
@@ -70,7 +70,7 @@ void relink(const std::string& path, tdir_t from, uint32_t target) {
     ASSERT_TRUE(file.good());
 }
 
-uint32_t directoryOffset(const std::string& path, tdir_t index) {
+uint32_t directory_offset(const std::string& path, tdir_t index) {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     TIFFSetDirectory(tiff, index);
     const auto offset = static_cast<uint32_t>(TIFFCurrentDirOffset(tiff));
@@ -88,7 +88,7 @@ TEST(SliceSearch, CountsExactlyWithinTwentyOneProbes) {
     for (const uint32_t n : counts) {
         SCOPED_TRACE(n);
         int probes = 0;
-        const SliceCount count = volkit::searchSliceCount([&](uint32_t index) {
+        const SliceCount count = volkit::search_slice_count([&](uint32_t index) {
             ++probes;
             return index < n;
         });
@@ -105,7 +105,7 @@ TEST(SliceSearch, NineDirectoriesAreProbedGrowingThenHalving) {
     ASSERT_TRUE(handle);
     volkit::DirectoryChain chain(TIFFFileno(handle.get()));
     std::vector<uint32_t> probes;
-    const SliceCount count = volkit::searchSliceCount([&](uint32_t index) {
+    const SliceCount count = volkit::search_slice_count([&](uint32_t index) {
         probes.push_back(index);
         return chain.exists(index);
     });
@@ -123,9 +123,9 @@ TEST(DirectoryCount, SmallStacksInEveryLayoutAndBlockSize) {
             stack.mode = mode;
             const std::string path = dir.stack(std::string(mode) + "_" + std::to_string(pages) + ".tif", stack);
             EXPECT_EQ(countStackSlices(openStackFile(path.c_str()).get()).slices, pages);
-            for (const size_t blockBytes : kBlockSizes) {
-                SCOPED_TRACE(path + " blocks of " + std::to_string(blockBytes));
-                const SliceCount count = countFile(path, blockBytes);
+            for (const size_t block_bytes : kBlockSizes) {
+                SCOPED_TRACE(path + " blocks of " + std::to_string(block_bytes));
+                const SliceCount count = count_file(path, block_bytes);
                 EXPECT_EQ(count.slices, pages);
                 EXPECT_FALSE(count.manySlices);
             }
@@ -138,7 +138,7 @@ TEST(DirectoryCount, SmallStacksInEveryLayoutAndBlockSize) {
 TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
     const TempDir dir;
     const std::string full = dir.stack("70000.tif", Stack{70000});
-    const auto cutAfter = [&](uint32_t pages) {
+    const auto cut_after = [&](uint32_t pages) {
         const std::string path = dir.file(std::to_string(pages) + ".tif");
         std::filesystem::copy_file(full, path);
         relink(path, static_cast<tdir_t>(pages - 1), 0);
@@ -148,11 +148,11 @@ TEST(DirectoryCount, LargeStacksStopAt65536AndAnnounceThemselves) {
         std::string path;
         uint64_t slices;
         bool many;
-    } cases[] = {{cutAfter(32768), 32768, false}, {cutAfter(32769), 32769, true}, {full, 65536, true}};
+    } cases[] = {{cut_after(32768), 32768, false}, {cut_after(32769), 32769, true}, {full, 65536, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        for (const size_t blockBytes : {size_t{64}, volkit::DirectoryChain::kBlockBytes}) {
-            const SliceCount count = countFile(c.path, blockBytes);
+        for (const size_t block_bytes : {size_t{64}, volkit::DirectoryChain::kBlockBytes}) {
+            const SliceCount count = count_file(c.path, block_bytes);
             EXPECT_EQ(count.slices, c.slices);
             EXPECT_EQ(count.manySlices, c.many);
         }
@@ -172,12 +172,12 @@ TEST(DirectoryChain, LoopsAndBrokenLinksEndTheChain) {
         std::filesystem::copy_file(original, path);
         return path;
     };
-    const std::string loopBack = copy("loop_back.tif");  // 4 -> 2: five distinct directories
-    relink(loopBack, 4, directoryOffset(loopBack, 2));
-    const std::string loopToFirst = copy("loop_first.tif");  // 2 -> 0
-    relink(loopToFirst, 2, directoryOffset(loopToFirst, 0));
-    const std::string selfLoop = copy("self.tif");  // 3 -> 3
-    relink(selfLoop, 3, directoryOffset(selfLoop, 3));
+    const std::string loop_back = copy("loop_back.tif");  // 4 -> 2: five distinct directories
+    relink(loop_back, 4, directory_offset(loop_back, 2));
+    const std::string loop_to_first = copy("loop_first.tif");  // 2 -> 0
+    relink(loop_to_first, 2, directory_offset(loop_to_first, 0));
+    const std::string self_loop = copy("self.tif");  // 3 -> 3
+    relink(self_loop, 3, directory_offset(self_loop, 3));
     const std::string outside = copy("outside.tif");  // 1 -> beyond the end of the file
     relink(outside, 1, static_cast<uint32_t>(std::filesystem::file_size(outside) + 100));
     const std::string tail = copy("tail.tif");  // 3 -> too close to the end to hold a count
@@ -185,11 +185,11 @@ TEST(DirectoryChain, LoopsAndBrokenLinksEndTheChain) {
     struct Case {
         std::string path;
         uint64_t slices;
-    } cases[] = {{loopBack, 5}, {loopToFirst, 3}, {selfLoop, 4}, {outside, 2}, {tail, 4}};
+    } cases[] = {{loop_back, 5}, {loop_to_first, 3}, {self_loop, 4}, {outside, 2}, {tail, 4}};
     for (const Case& c : cases) {
-        for (const size_t blockBytes : kBlockSizes) {
+        for (const size_t block_bytes : kBlockSizes) {
             SCOPED_TRACE(c.path);
-            EXPECT_EQ(countFile(c.path, blockBytes).slices, c.slices);
+            EXPECT_EQ(count_file(c.path, block_bytes).slices, c.slices);
         }
     }
 }
@@ -197,14 +197,14 @@ TEST(DirectoryChain, LoopsAndBrokenLinksEndTheChain) {
 TEST(StackGeometry, SizesComeFromTheFirstDirectory) {
     const TempDir dir;
     Stack page{1, 640, 480};
-    const StackGeometry one = probeFile(dir.stack("page.tif", page));
+    const StackGeometry one = probe_file(dir.stack("page.tif", page));
     EXPECT_EQ(one.height, 480u);
     EXPECT_EQ(one.width, 640u);
     EXPECT_EQ(one.slices, 1u);
     EXPECT_FALSE(one.manySlices);
     Stack stack{3, 7, 5};
     stack.mode = "w8b";
-    const StackGeometry three = probeFile(dir.stack("stack.tif", stack));
+    const StackGeometry three = probe_file(dir.stack("stack.tif", stack));
     EXPECT_EQ(three.height, 5u);
     EXPECT_EQ(three.width, 7u);
     EXPECT_EQ(three.slices, 3u);
@@ -213,7 +213,7 @@ TEST(StackGeometry, SizesComeFromTheFirstDirectory) {
 #ifndef _WIN32
 // How often the file at `path` is opened while `probe` runs.
 template <class Probe>
-int opensDuring(const std::string& path, Probe probe) {
+int opens_during(const std::string& path, Probe probe) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("no inotify");
     probe();
@@ -257,20 +257,20 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
         stack.description = c.description;
         const std::string path = dir.stack("imagej" + std::to_string(index++) + ".tif", stack);
         EXPECT_EQ(imageJImGetZ(path.c_str()), c.images);
-        EXPECT_EQ(volkit::imageJImageCount(c.description), c.images);
-        EXPECT_EQ(probeFile(path).slices, c.slices);
-        EXPECT_EQ(handlesOn(path), 0);
+        EXPECT_EQ(volkit::imagej_image_count(c.description), c.images);
+        EXPECT_EQ(probe_file(path).slices, c.slices);
+        EXPECT_EQ(handles_on(path), 0);
     }
     const std::string plain = dir.stack("plain.tif", Stack{3});
     EXPECT_FALSE(isImageJIm(plain.c_str()));
     EXPECT_TRUE(isImageJIm(dir.file("imagej0.tif").c_str()));
-    EXPECT_EQ(probeFile(plain).slices, 3u);
+    EXPECT_EQ(probe_file(plain).slices, 3u);
     EXPECT_FALSE(isImageJIm(dir.file("missing.tif").c_str()));
     EXPECT_EQ(imageJImGetZ(dir.file("missing.tif").c_str()), 0);
 #ifndef _WIN32
     // The description is read from the handle the probe already holds.
     const std::string imagej = dir.file("imagej0.tif");
-    EXPECT_EQ(opensDuring(imagej, [&] { EXPECT_EQ(probeFile(imagej).slices, 120u); }), 1);
+    EXPECT_EQ(opens_during(imagej, [&] { EXPECT_EQ(probe_file(imagej).slices, 120u); }), 1);
 #endif
 }
 
@@ -292,7 +292,7 @@ TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EXPECT_EQ(volkit::imageJImageCount(c.description), c.images);
+        EXPECT_EQ(volkit::imagej_image_count(c.description), c.images);
     }
     // A one-page file keeps its one slice; so does a 48-bit RGB page, which
     // ImageJ opens as a composite of three channels but writes no count for.
@@ -301,7 +301,7 @@ TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
         Stack stack{1, 5, 4};
         stack.description = "ImageJ=1.53t\nunit=images=7\n";
         stack.rgb48 = rgb48;
-        const StackGeometry geometry = probeFile(dir.stack(rgb48 ? "rgb48.tif" : "grey.tif", stack));
+        const StackGeometry geometry = probe_file(dir.stack(rgb48 ? "rgb48.tif" : "grey.tif", stack));
         EXPECT_EQ(geometry.height, 4u);
         EXPECT_EQ(geometry.width, 5u);
         EXPECT_EQ(geometry.slices, 1u) << "rgb48 " << rgb48;
@@ -313,11 +313,11 @@ TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
 TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {
     const TempDir dir;
     Stack stack{2};
-    stack.privateTag = true;
+    stack.private_tag = true;
     const std::string path = dir.stack("private.tif", stack);
     const std::string missing = dir.file("missing.tif");
     tiff_fixtures::HostHandlers host;
-    EXPECT_EQ(probeFile(path).slices, 2u);
+    EXPECT_EQ(probe_file(path).slices, 2u);
     EXPECT_FALSE(openStackFile(missing.c_str()));
     EXPECT_FALSE(isImageJIm(missing.c_str()));
     EXPECT_FALSE(cached_module("tiff_stack_dims").call(1, {Array::char_row(path)}).failed);
@@ -339,10 +339,10 @@ struct Refusal {
     std::string problem;
 };
 
-void expectRefused(const std::vector<Refusal>& refusals, PathStyle style) {
+void expect_refused(const std::vector<Refusal>& refusals, PathStyle style) {
     for (const Refusal& f : refusals) {
         try {
-            volkit::expandPath(f.text, style);
+            volkit::expand_path(f.text, style);
             ADD_FAILURE() << "no error for " << f.text.substr(0, 80);
         } catch (const volkit::StackPathError& error) {
             const std::string message = error.what();
@@ -379,41 +379,41 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
         {"/data/run~1/x.tif", "/data/run~1/x.tif"},               // "~" not at the start
         {"/data/~$VOLKIT_TEST_FOLDER", "/data/~/data/run 1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(volkit::expandPath(c.text, PathStyle::Posix), c.expanded) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(volkit::expand_path(c.text, PathStyle::kPosix), c.expanded) << c.text;
 
 #ifndef _WIN32
     const passwd* root = getpwuid(0);
     ASSERT_NE(root, nullptr);
-    const std::string rootHome = root->pw_dir;
-    EXPECT_EQ(expandTilde("~root/x.tif"), rootHome + "/x.tif");
-    EXPECT_EQ(expandTilde("~root"), rootHome);
+    const std::string root_home = root->pw_dir;
+    EXPECT_EQ(expandTilde("~root/x.tif"), root_home + "/x.tif");
+    EXPECT_EQ(expandTilde("~root"), root_home);
     // Without HOME, or with an empty one, the passwd entry tells.
     const passwd* self = getpwuid(getuid());
     ASSERT_NE(self, nullptr);
-    const std::string ownHome = self->pw_dir;
+    const std::string own_home = self->pw_dir;
     {
         const ScopedHome empty("");
-        EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
-        unsetVariable("HOME");
-        EXPECT_EQ(expandTilde("~/x"), ownHome + "/x");
+        EXPECT_EQ(expandTilde("~/x"), own_home + "/x");
+        unset_variable("HOME");
+        EXPECT_EQ(expandTilde("~/x"), own_home + "/x");
     }
-    expectRefused({{"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""}}, PathStyle::Posix);
+    expect_refused({{"~volkit_no_such_user/x.tif", "there is no user \"volkit_no_such_user\""}}, PathStyle::kPosix);
 #endif
 
     const std::string marker = home.file("marker");
-    const ScopedVariable longValue("VOLKIT_TEST_LONG", std::string(4096, 'x'));
-    std::string manyLong = "~/";
-    for (int i = 0; i < 300; ++i) manyLong += "$VOLKIT_TEST_LONG";
-    std::string nestedArithmetic = "~/";
-    std::string nestedDefaults = "~/";
-    for (int i = 0; i < 40000; ++i) nestedArithmetic += "$((";
-    for (int i = 0; i < 30000; ++i) nestedDefaults += "${a:-";
-    nestedDefaults += std::string(30000, '}');
-    const char* notSet = "VOLKIT_TEST_UNSET";
-    unsetVariable(notSet);
+    const ScopedVariable long_value("VOLKIT_TEST_LONG", std::string(4096, 'x'));
+    std::string many_long = "~/";
+    for (int i = 0; i < 300; ++i) many_long += "$VOLKIT_TEST_LONG";
+    std::string nested_arithmetic = "~/";
+    std::string nested_defaults = "~/";
+    for (int i = 0; i < 40000; ++i) nested_arithmetic += "$((";
+    for (int i = 0; i < 30000; ++i) nested_defaults += "${a:-";
+    nested_defaults += std::string(30000, '}');
+    const char* not_set = "VOLKIT_TEST_UNSET";
+    unset_variable(not_set);
     const char* preload = std::getenv("LD_PRELOAD");
-    const std::string preloadBefore = preload != nullptr ? preload : "(unset)";
-    expectRefused(
+    const std::string preload_before = preload != nullptr ? preload : "(unset)";
+    expect_refused(
         {
             {"~/$VOLKIT_TEST_UNSET/x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
             {"~/${VOLKIT_TEST_UNSET}", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
@@ -423,16 +423,16 @@ TEST(ExpandTilde, ExpandsHomeFoldersAndPlainVariablesOnly) {
             {"~/${", "only plain variable references"},
             {"~/${}", "only plain variable references"},
             {"~/${1}", "only plain variable references"},
-            {nestedDefaults, "only plain variable references"},
+            {nested_defaults, "only plain variable references"},
             {"~/$(touch " + marker + ")", "command and arithmetic forms $(...) are not allowed"},
-            {nestedArithmetic, "command and arithmetic forms"},
-            {manyLong, "it expands to more than a mebibyte"},
+            {nested_arithmetic, "command and arithmetic forms"},
+            {many_long, "it expands to more than a mebibyte"},
         },
-        PathStyle::Posix);
+        PathStyle::kPosix);
     EXPECT_FALSE(std::filesystem::exists(marker));
-    EXPECT_EQ(std::getenv(notSet), nullptr);
+    EXPECT_EQ(std::getenv(not_set), nullptr);
     preload = std::getenv("LD_PRELOAD");
-    EXPECT_EQ(preload != nullptr ? preload : "(unset)", preloadBefore);
+    EXPECT_EQ(preload != nullptr ? preload : "(unset)", preload_before);
 }
 
 TEST(ExpandTilde, WindowsRulesTakeTheProfileFolderAndPercentReferences) {
@@ -457,28 +457,28 @@ TEST(ExpandTilde, WindowsRulesTakeTheProfileFolderAndPercentReferences) {
         {"~\\$HOME $(id) `id` ${X?} *.tif", profile + "\\$HOME $(id) `id` ${X?} *.tif"},
         {"C:\\data\\~x\\a.tif", "C:\\data\\~x\\a.tif"},
     };
-    for (const Case& c : cases) EXPECT_EQ(volkit::expandPath(c.text, PathStyle::Windows), c.expanded) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(volkit::expand_path(c.text, PathStyle::kWindows), c.expanded) << c.text;
 #ifdef _WIN32
     EXPECT_EQ(expandTilde("~\\%volkit_test_folder%"), profile + "\\D:\\data\\run 1");  // names ignore case
 #endif
 
-    std::string manyLong = "~\\";
-    const ScopedVariable longValue("VOLKIT_TEST_LONG", std::string(4096, 'x'));
-    for (int i = 0; i < 300; ++i) manyLong += "%VOLKIT_TEST_LONG%";
-    unsetVariable("VOLKIT_TEST_UNSET");
-    expectRefused(
+    std::string many_long = "~\\";
+    const ScopedVariable long_value("VOLKIT_TEST_LONG", std::string(4096, 'x'));
+    for (int i = 0; i < 300; ++i) many_long += "%VOLKIT_TEST_LONG%";
+    unset_variable("VOLKIT_TEST_UNSET");
+    expect_refused(
         {
             {"~ana\\x.tif", "the home folders of other users (\"~ana\") are not known on Windows"},
             {"~\\%VOLKIT_TEST_UNSET%\\x.tif", "the variable \"VOLKIT_TEST_UNSET\" is not set"},
-            {manyLong, "it expands to more than a mebibyte"},
+            {many_long, "it expands to more than a mebibyte"},
         },
-        PathStyle::Windows);
+        PathStyle::kWindows);
 
     // Without USERPROFILE, HOMEDRIVE and HOMEPATH; without those, no home.
-    unsetVariable("USERPROFILE");
+    unset_variable("USERPROFILE");
     const ScopedVariable drive("HOMEDRIVE", "C:");
     const ScopedVariable path("HOMEPATH", "\\Users\\ana");
-    EXPECT_EQ(volkit::expandPath("~\\x.tif", PathStyle::Windows), "C:\\Users\\ana\\x.tif");
-    unsetVariable("HOMEPATH");
-    expectRefused({{"~\\x.tif", "the home folder is not known"}}, PathStyle::Windows);
+    EXPECT_EQ(volkit::expand_path("~\\x.tif", PathStyle::kWindows), "C:\\Users\\ana\\x.tif");
+    unset_variable("HOMEPATH");
+    expect_refused({{"~\\x.tif", "the home folder is not known"}}, PathStyle::kWindows);
 }

@@ -23,7 +23,7 @@ namespace tiff_fixtures {
 // Whether the file is open in this process (1) or not (0): the probe lets
 // others share the file, so a handle of its own still open keeps an
 // exclusive open from succeeding.
-inline int handlesOn(const std::string& path) {
+inline int handles_on(const std::string& path) {
     const HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (exclusive != INVALID_HANDLE_VALUE) {
         CloseHandle(exclusive);
@@ -32,8 +32,8 @@ inline int handlesOn(const std::string& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
 }
 
-inline void setVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
-inline void unsetVariable(const char* name) { _putenv_s(name, ""); }
+inline void set_variable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+inline void unset_variable(const char* name) { _putenv_s(name, ""); }
 
 // The variable the home folder "~" comes from.
 constexpr const char* kHomeVariable = "USERPROFILE";
@@ -41,7 +41,7 @@ constexpr const char* kHomeVariable = "USERPROFILE";
 #else
 
 // Open descriptors and memory maps of the file in this process.
-inline int handlesOn(const std::string& path) {
+inline int handles_on(const std::string& path) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -54,8 +54,8 @@ inline int handlesOn(const std::string& path) {
     return count;
 }
 
-inline void setVariable(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-inline void unsetVariable(const char* name) { unsetenv(name); }
+inline void set_variable(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+inline void unset_variable(const char* name) { unsetenv(name); }
 
 constexpr const char* kHomeVariable = "HOME";
 
@@ -67,13 +67,13 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
-        setVariable(name, value);
+        set_variable(name, value);
     }
     ~ScopedVariable() {
         if (had_) {
-            setVariable(name_, saved_);
+            set_variable(name_, saved_);
         } else {
-            unsetVariable(name_);
+            unset_variable(name_);
         }
     }
     ScopedVariable(const ScopedVariable&) = delete;
@@ -99,8 +99,8 @@ public:
     HostHandlers()
         : warning_(TIFFSetWarningHandler(count)),
           error_(TIFFSetErrorHandler(count)),
-          warningExt_(TIFFSetWarningHandlerExt(countExt)),
-          errorExt_(TIFFSetErrorHandlerExt(countExt)) {
+          warning_ext_(TIFFSetWarningHandlerExt(count_ext)),
+          error_ext_(TIFFSetErrorHandlerExt(count_ext)) {
         seen() = 0;
     }
     ~HostHandlers() {
@@ -113,11 +113,11 @@ public:
 
     bool restore() {
         restored_ = true;
-        const bool errorExt = TIFFSetErrorHandlerExt(errorExt_) == countExt;
-        const bool warningExt = TIFFSetWarningHandlerExt(warningExt_) == countExt;
+        const bool error_ext = TIFFSetErrorHandlerExt(error_ext_) == count_ext;
+        const bool warning_ext = TIFFSetWarningHandlerExt(warning_ext_) == count_ext;
         const bool error = TIFFSetErrorHandler(error_) == count;
         const bool warning = TIFFSetWarningHandler(warning_) == count;
-        return errorExt && warningExt && error && warning;
+        return error_ext && warning_ext && error && warning;
     }
 
 private:
@@ -126,12 +126,12 @@ private:
         return messages;
     }
     static void count(const char*, const char*, va_list) { ++seen(); }
-    static void countExt(thandle_t, const char*, const char*, va_list) { ++seen(); }
+    static void count_ext(thandle_t, const char*, const char*, va_list) { ++seen(); }
 
     TIFFErrorHandler warning_;
     TIFFErrorHandler error_;
-    TIFFErrorHandlerExt warningExt_;
-    TIFFErrorHandlerExt errorExt_;
+    TIFFErrorHandlerExt warning_ext_;
+    TIFFErrorHandlerExt error_ext_;
     bool restored_ = false;
 };
 

@@ -8,7 +8,7 @@
 
 namespace volkit {
 
-enum class NanFillType { Double, Single };
+enum class NanFillType { kDouble, kSingle };
 
 }  // namespace volkit
 

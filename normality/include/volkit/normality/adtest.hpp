@@ -17,8 +17,8 @@
 // column of ctable.
 extern const double alphaVec[7];
 
-// Critical values, 5 rows (adCase 0..4) of 7 columns (alphaVec order), stored
-// row after row: the value for adCase r and level k is ctable[7 * r + k].
+// Critical values, 5 rows (ad_case 0..4) of 7 columns (alphaVec order), stored
+// row after row: the value for ad_case r and level k is ctable[7 * r + k].
 extern const double ctable[35];
 
 // Comparator over doubles in qsort's form: -1, 1, or 0 when neither is
@@ -26,14 +26,14 @@ extern const double ctable[35];
 int compDouble(const void* a, const void* b);
 
 // The decision for a sample in ascending order (the order is not checked):
-// true when the statistic exceeds the critical value of adCase at level
-// alpha. Besides the adCase error, throws std::invalid_argument "Admissible
+// true when the statistic exceeds the critical value of ad_case at level
+// alpha. Besides the ad_case error, throws std::invalid_argument "Admissible
 // 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005" when alpha
 // is not within 1e-10 of one of the seven levels; that check follows the
 // statistic. A NaN statistic gives false.
-bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);
+bool adtest_sorted_data(const double* x, int32_t n, double mean, double sd, double alpha, int32_t ad_case);
 
 // The same for a sample in any order: a sorted copy is tested, and x itself
 // is left unchanged. A sample holding a NaN is not sorted: its
 // statistic is NaN in any order, so the decision is false.
-bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t adCase);
+bool adtest(const double* x, int32_t n, double mean, double sd, double alpha, int32_t ad_case);

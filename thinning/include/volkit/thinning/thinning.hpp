@@ -39,12 +39,12 @@ bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[
 // twelve directional subiterations, until a pass deletes nothing. On return
 // the volume holds only 0 and 1; the outer layer is never changed. The work
 // per subiteration grows with the object's border, not with the volume.
-// When `passDeletions` is given it receives the number of voxels deleted in
+// When `pass_deletions` is given it receives the number of voxels deleted in
 // each pass, the last (empty) pass included. Any number of thinnings may
 // run at once on different volumes. Besides the volume it keeps three
 // lists of voxel indices (4 bytes each, 8 for volumes of more than 2^32
 // voxels), none longer than the number of object voxels and in practice
 // about the number of border voxels; it throws std::bad_alloc when they
 // cannot grow.
-void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* passDeletions = nullptr);
+void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
 
