@@ -12,6 +12,7 @@
 
 #include "fixed_math.hpp"
 #include "huge_pages.hpp"
+#include "quiet_nan.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -242,7 +243,9 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     } else if (adCase == 4) {
         A = A * (0.6 / count + 1.0);
     }
-    return A;
+    // An empty sample makes S / count 0/0, the processor's own NaN (negative
+    // on x86, positive on ARM64 and PowerPC); the one NaN rule replaces it.
+    return volkit::with_quiet_nan(A);
 }
 
 bool decide(double A, double alpha, int32_t adCase) {

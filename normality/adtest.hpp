@@ -31,8 +31,9 @@ namespace volkit {
 // The statistic A of the n values x[0..n-1], taken to be in ascending order,
 // corrected for adCase 3 and 4 (cases 0 to 2 use it as it is). Every step is
 // one IEEE double operation in a fixed order, so the value is reproducible
-// bit for bit. n = 0 gives NaN; a NaN anywhere gives NaN; a value whose
-// distribution value rounds to 0 or 1 gives +Inf.
+// bit for bit. n = 0 and a NaN anywhere give the quiet NaN
+// 0x7FF8000000000000 on every platform; a value whose distribution value
+// rounds to 0 or 1 gives +Inf.
 // Throws std::invalid_argument "'adCase' must be an integer between 0 and 4."
 // when adCase is outside 0..4 (checked before anything else), and for n < 0.
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t adCase);

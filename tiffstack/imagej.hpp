@@ -14,10 +14,11 @@ const char* imageDescription(TIFF* handle);
 // Whether a description was written by ImageJ: it contains "ImageJ".
 bool isImageJDescription(const char* description);
 
-// The number behind the first "images=" of an ImageJ description, with
-// strtol's rules (blanks skipped, a sign, digits up to the first other
-// character; the largest or smallest value when it does not fit), or 0 when
-// the description is not ImageJ's or has no "images=".
+// The number behind the first "images=" key of an ImageJ description (at
+// the start or after a blank, tab or line break, not inside another key or
+// a value), with strtol's rules (blanks skipped, a sign, digits up to the
+// first other character; the largest or smallest value when it does not
+// fit), or 0 when the description is not ImageJ's or has no such key.
 int64_t imageJImageCount(const char* description);
 
 }  // namespace volkit

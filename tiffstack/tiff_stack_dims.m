@@ -10,7 +10,13 @@
 %   than 32768 directories prints 'Number of slices > 32768'. When the first
 %   directory's description was written by ImageJ (it contains 'ImageJ') and
 %   holds an 'images=' count from 1 to 4294967295, that count is returned
-%   instead; a count of 0 or less, or a larger one, is ignored.
+%   instead; a count of 0 or less, or a larger one, is ignored. 'images=' is
+%   taken only as a key of ImageJ's key=value lines, at the start of the
+%   description or after a blank, tab or line break, never inside another
+%   key or a value: ImageJ writes no count for a single image, and a unit
+%   typed as 'unit=images=7' leaves the directory count. The count is of
+%   directories or images, not channels: a single 48-bit RGB image (which
+%   ImageJ shows as a composite of three channels) is 1 slice.
 %
 %   PATH must name a regular file: a folder, a FIFO or a device is refused
 %   at once (never waited on). The file is opened once and read, never

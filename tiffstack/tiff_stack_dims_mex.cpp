@@ -1,4 +1,5 @@
 // s = tiff_stack_dims(path): [height, width, slices] of a TIFF stack.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr const char* kInputError = "tiff:inputError";
 constexpr const char* kCountMessage = "Function only accepts one input argument";
 constexpr const char* kTypeMessage = "The first argument must be a string";
+constexpr const char* kNulMessage = "The path contains a NUL character";
 
 // Host memory this call made for itself, released on every path.
 struct OwnedArray {
@@ -29,7 +31,14 @@ struct OwnedText {
     }
 };
 
-std::string takeText(const OwnedText& converted) {
+// The text of a char array. The host's conversion ends at the first NUL
+// character, which would leave a shorter path naming another file: a path
+// holding one names no file and is refused.
+std::string charText(const mxArray* chars) {
+    const mxChar* units = mxGetChars(chars);
+    const mxChar* const end = units == nullptr ? nullptr : units + mxGetNumberOfElements(chars);
+    if (std::find(units, end, mxChar(0)) != end) throw volkit::GatewayError(kInputError, kNulMessage);
+    const OwnedText converted{mxArrayToString(chars)};
     if (converted.text == nullptr) throw volkit::GatewayError(kInputError, kTypeMessage);
     return converted.text;
 }
@@ -37,7 +46,6 @@ std::string takeText(const OwnedText& converted) {
 // The path as text: a string object through the host's "char", a char
 // array as it is.
 std::string pathText(const mxArray* input) {
-    OwnedText converted;
 #ifndef HAVE_OCTAVE  // Octave has no string class
     if (mxIsClass(input, "string")) {
         OwnedArray copy{mxDuplicateArray(input)};
@@ -45,14 +53,13 @@ std::string pathText(const mxArray* input) {
         mxArray* arguments[1] = {copy.array};
         if (copy.array != nullptr && mexCallMATLABWithObject(1, &chars.array, 1, arguments, "char") == 0 &&
             chars.array != nullptr && mxIsChar(chars.array)) {
-            converted.text = mxArrayToString(chars.array);
+            return charText(chars.array);
         }
-        return takeText(converted);
+        throw volkit::GatewayError(kInputError, kTypeMessage);
     }
 #endif
     if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
-    converted.text = mxArrayToString(input);
-    return takeText(converted);
+    return charText(input);
 }
 
 }  // namespace

@@ -22,8 +22,13 @@ void* read_elements(const mxArray_tag& array);
 // The characters of a char array, as UTF-8.
 std::string text_of(const mxArray_tag& array);
 
-// A 1×n char array (0×0 for empty text) holding UTF-8 text.
-std::unique_ptr<mxArray_tag> text_array(const char* text);
+// The characters of a char array as mxChar (UTF-16 code units), in an
+// array the gateway may read.
+unsigned short* chars_of(const mxArray_tag& array);
+
+// A 1×n char array (0×0 for empty text) holding UTF-8 text, all of it: NUL
+// characters too.
+std::unique_ptr<mxArray_tag> text_array(const std::string& text);
 
 // A deep copy that the caller may write.
 std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array);

@@ -14,6 +14,7 @@
 
 using namespace volkit::mex_api;
 
+static_assert(sizeof(mxChar) == sizeof(unsigned short));
 static_assert(mxCELL_CLASS == kCellClass && mxSTRUCT_CLASS == kStructClass && mxLOGICAL_CLASS == kLogicalClass &&
               mxCHAR_CLASS == kCharClass && mxDOUBLE_CLASS == kDoubleClass && mxSINGLE_CLASS == kSingleClass &&
               mxUINT64_CLASS == kUint64Class && mxFUNCTION_CLASS == kFunctionClass && mxOBJECT_CLASS == kObjectClass);
@@ -100,6 +101,7 @@ size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
 extern "C" {
 
 double* mxGetPr(const mxArray* array) { return static_cast<double*>(mxGetData(array)); }
+mxChar* mxGetChars(const mxArray* array) { return array->class_id == mxCHAR_CLASS ? chars_of(*array) : nullptr; }
 void* mxGetData(const mxArray* array) {
     if (array->data == nullptr) array->data = read_elements(*array);
     return array->data;
@@ -147,6 +149,7 @@ mxArray* mxCreateDoubleScalar(double value) {
     return array;
 }
 
+// Up to the first NUL, as C text ends there.
 mxArray* mxCreateString(const char* text) { return adopt_array(text_array(text)); }
 
 mxArray* mxDuplicateArray(const mxArray* array) { return adopt_array(duplicate(*array)); }

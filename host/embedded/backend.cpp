@@ -22,10 +22,11 @@ namespace {
 // arrays are; both directions together give back any valid UTF-8 text. A
 // byte that starts no valid sequence stands for itself (as Latin-1), so no
 // input is lost or rejected.
-std::u16string utf16_from_utf8(const char* text) {
+std::u16string utf16_from_utf8(const std::string& text) {
     std::u16string units;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s != 0) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* const end = s + text.size();
+    while (s < end) {
         const unsigned lead = *s;
         int continuation = 0;
         uint32_t c = lead;
@@ -39,8 +40,8 @@ std::u16string utf16_from_utf8(const char* text) {
             continuation = 3;
             c = lead & 0x07;
         }
-        int k = 1;  // the terminating zero is no continuation byte, so this stops there
-        for (; k <= continuation && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
+        int k = 1;
+        for (; k <= continuation && s + k < end && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
         const bool valid = k > continuation && !(continuation == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) &&
                            !(continuation == 3 && (c < 0x10000 || c > 0x10FFFF));
         if (!valid) {
@@ -122,7 +123,9 @@ std::string text_of(const mxArray_tag& array) {
     return utf8_from_utf16(static_cast<const mxChar*>(array.data), array.numel);
 }
 
-std::unique_ptr<mxArray_tag> text_array(const char* text) {
+unsigned short* chars_of(const mxArray_tag& array) { return static_cast<unsigned short*>(array.data); }
+
+std::unique_ptr<mxArray_tag> text_array(const std::string& text) {
     const std::u16string units = utf16_from_utf8(text);
     auto array = new_array(mxCHAR_CLASS, units.empty() ? 0 : 1, units.size());
     std::copy(units.begin(), units.end(), static_cast<mxChar*>(array->data));
@@ -162,7 +165,7 @@ int call_function(const char* name, int nlhs, mxArray_tag* plhs[], int nrhs, mxA
     if (std::strcmp(name, "char") != 0 || nrhs != 1 || nlhs > 1) return 1;
     const mxArray_tag& argument = *prhs[0];
     if (argument.class_id == mxOBJECT_CLASS && argument.class_name == "string") {
-        plhs[0] = adopt_array(text_array(argument.storage->object_text.c_str()));
+        plhs[0] = adopt_array(text_array(argument.storage->object_text));  // NUL characters too, as MATLAB's
     } else if (argument.class_id == mxCHAR_CLASS) {
         plhs[0] = adopt_array(duplicate(argument));
     } else {

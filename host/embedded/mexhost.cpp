@@ -53,7 +53,7 @@ Array Array::numeric(mxClassID class_id, const std::vector<size_t>& dims) {
 }
 
 Array Array::complex_matrix(size_t m, size_t n) { return Array(mxCreateDoubleMatrix_730(m, n, mxCOMPLEX)); }
-Array Array::char_row(const std::string& text) { return Array(mxCreateString(text.c_str())); }
+Array Array::char_row(const std::string& text) { return Array(mex_api::adopt_array(mex_api::text_array(text))); }
 
 Array Array::string_object(const std::string& text) {
     auto object = std::make_unique<mxArray_tag>();

@@ -31,6 +31,7 @@ public:
     // Zero-filled array of any numeric or logical class and any dimensions.
     static Array numeric(mxClassID class_id, const std::vector<size_t>& dims);
     static Array complex_matrix(size_t m, size_t n);
+    // Text from UTF-8, all of it (NUL characters too).
     static Array char_row(const std::string& text);
     static Array string_object(const std::string& text);
     static Array cell(size_t m, size_t n);

@@ -101,6 +101,7 @@ MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 /* Access. */
 double* mxGetPr(const mxArray* array);
 void* mxGetData(const mxArray* array);
+mxChar* mxGetChars(const mxArray* array);
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
 size_t mxGetNumberOfElements(const mxArray* array);

@@ -409,6 +409,18 @@ char* mxArrayToString(const mxArray_tag* array) {
     return text;
 }
 
+// The elements of a char array, one byte of UTF-8 each in Octave (whose own
+// MEX interface hands them over as they are), widened to mxChar in a block
+// of the call. A copy: what a gateway writes into it never reaches the array.
+unsigned short* mxGetChars(const mxArray_tag* array) {
+    if (array->class_id != mxCHAR_CLASS) return nullptr;
+    const charNDArray chars = array->value.char_array_value();
+    const auto count = static_cast<size_t>(chars.numel());
+    auto* units = static_cast<unsigned short*>(mxMalloc(std::max<size_t>(count, 1) * sizeof(unsigned short)));
+    for (size_t i = 0; i < count; ++i) units[i] = static_cast<unsigned char>(chars.data()[i]);
+    return units;
+}
+
 int mxGetNumberOfDimensions_700(const mxArray_tag* array) { return static_cast<int>(array->dims.size()); }
 const int* mxGetDimensions_700(const mxArray_tag* array) { return array->dims_int.data(); }
 size_t mxGetNumberOfDimensions_730(const mxArray_tag* array) { return array->dims.size(); }

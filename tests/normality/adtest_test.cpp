@@ -133,7 +133,7 @@ TEST(AdtestCore, NumericalEdgeCases) {
         std::vector<double> x;
         double mean, sd;
         int32_t adCase;
-        double statistic;  // NaN: expect NaN
+        double statistic;  // NaN: expect the toolkit's one NaN, whatever NaN the arithmetic made
         bool decision;     // at alpha 0.05
     } cases[] = {
         {"empty sample", {}, 0.0, 1.0, 0, kNaN, false},
@@ -145,6 +145,7 @@ TEST(AdtestCore, NumericalEdgeCases) {
         {"sd 0, values off the mean", {1.0, 2.0}, 1.5, 0.0, 0, kInf, true},
         {"sd 0, a value at the mean", {1.0, 1.5, 2.0}, 1.5, 0.0, 0, kNaN, false},
         {"NaN in the sample", {-1.0, kNaN, 1.0}, 0.0, 1.0, 0, kNaN, false},
+        {"negative NaN in the sample", {-1.0, -kNaN, 1.0}, 0.0, 1.0, 3, kNaN, false},
         {"infinite value", {0.0, kInf}, 0.0, 1.0, 0, kInf, true},
         {"NaN mean", {0.0, 1.0}, kNaN, 1.0, 0, kNaN, false},
     };
@@ -152,11 +153,8 @@ TEST(AdtestCore, NumericalEdgeCases) {
         SCOPED_TRACE(c.name);
         const int32_t n = static_cast<int32_t>(c.x.size());
         const double A = adtest_statistic(c.x.data(), n, c.mean, c.sd, c.adCase);
-        if (std::isnan(c.statistic)) {
-            EXPECT_TRUE(std::isnan(A)) << A;
-        } else {
-            EXPECT_EQ(bits_of(A), bits_of(c.statistic)) << A;
-        }
+        // Bit for bit, NaN sign included: 0/0 of the empty sample is negative on x86 and positive elsewhere.
+        EXPECT_TRUE(same_value(A, c.statistic)) << std::hex << bits_of(A);
         EXPECT_EQ(adtest_sorted_data(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
         EXPECT_EQ(adtest(c.x.data(), n, c.mean, c.sd, 0.05, c.adCase), c.decision);
     }

@@ -71,6 +71,11 @@ expect_error(@() tiff_stack_dims({readable}), 'tiff:inputError', 'The first argu
 expect_error(@() tiff_stack_dims(readable, 1), 'tiff:inputError', count);
 expect_error(@() tiff_stack_dims(missing, 1), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
 expect_error(@() tiff_stack_dims(missing), 'tiff:inputError', sprintf('File "%s" cannot be opened', missing));
+% A NUL would cut the path short, so that it named another file.
+nul = 'The path contains a NUL character';
+for path = {[readable char(0) 'b'], [readable char(0)], [char(0) readable], ['~/' char(0)]}
+  expect_error(@() tiff_stack_dims(path{1}), 'tiff:inputError', nul);
+end
 end
 
 % Paths that once crashed, hung or changed the host, and paths that word

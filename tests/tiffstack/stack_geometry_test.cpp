@@ -274,6 +274,40 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
 #endif
 }
 
+// ImageJ writes key=value lines and no images= line for a single image, so
+// "images=" counts only as a key, not inside another key or a value.
+TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
+    const struct {
+        const char* description;
+        int64_t images;
+    } cases[] = {
+        {"ImageJ=1.54f\nimages=120\nslices=120\nloop=false\n", 120},
+        {"ImageJ=1.53t\nunit=images=7\n", 0},  // a unit the user typed
+        {"ImageJ=1.53t\nunit=images=7\nimages=5\nslices=5\n", 5},
+        {"ImageJ=1.53t\nnimages=4\n", 0},
+        {"ImageJ\timages=11", 11},
+        {"images=6\nImageJ=1.54f\n", 6},  // at the very start
+        {"ImageJ=1.54f images=9", 9},
+        {"ImageJ=1.54f\r\nimages=8\r\n", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(volkit::imageJImageCount(c.description), c.images);
+    }
+    // A one-page file keeps its one slice; so does a 48-bit RGB page, which
+    // ImageJ opens as a composite of three channels but writes no count for.
+    const TempDir dir;
+    for (const bool rgb48 : {false, true}) {
+        Stack stack{1, 5, 4};
+        stack.description = "ImageJ=1.53t\nunit=images=7\n";
+        stack.rgb48 = rgb48;
+        const StackGeometry geometry = probeFile(dir.stack(rgb48 ? "rgb48.tif" : "grey.tif", stack));
+        EXPECT_EQ(geometry.height, 4u);
+        EXPECT_EQ(geometry.width, 5u);
+        EXPECT_EQ(geometry.slices, 1u) << "rgb48 " << rgb48;
+    }
+}
+
 // The handlers in place stand for a host library's own: they must not run
 // during a call, and must be back in place after it.
 TEST(StackGeometry, LibtiffMessagesAreSilencedForTheCallOnly) {

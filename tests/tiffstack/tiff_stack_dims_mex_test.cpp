@@ -94,6 +94,14 @@ TEST(TiffStackDimsGateway, InputErrors) {
         cannotOpen(notTiff),
         cannotOpen(""),
     };
+    // A NUL would end the path early, where it names another file; a character
+    // beyond ASCII before it makes the text longer in bytes than in characters.
+    const char* nul = "The path contains a NUL character";
+    for (const std::string& path : {readable + std::string(1, '\0') + "b", readable + std::string(1, '\0'),
+                                    std::string(1, '\0') + readable, "\xC3\xA9" + std::string(1, '\0')}) {
+        cases.push_back({1, {Array::char_row(path)}, id, nul});
+        cases.push_back({1, {Array::string_object(path)}, id, nul});
+    }
 #ifdef _WIN32
     // The null device opens, and is refused before anything is read.
     cases.push_back(cannotOpen("NUL"));
