@@ -52,11 +52,20 @@ struct mxArray_tag {
     size_t numel = 0;
     bool complex = false;
     bool sparse = false;
+    // As mxIsNumeric and mxIsLogical answer: an object is neither, whatever
+    // its class is named.
+    bool numeric = false;
+    bool logical = false;
     // The real elements; null until the backend has them at hand (an input
     // is read only when a gateway asks for its data).
     mutable void* data = nullptr;
     volkit::mex_api::StoragePtr storage;
 
+    // Takes everything but the elements from another array.
+    void describe_as(const mxArray_tag& other);
+    // Sets class_id, class_name, numeric and logical for an array of a
+    // built-in class.
+    void set_class(int id);
     // Sets dims, dims_int and numel from any sizes. An array whose element
     // count does not fit in size_t cannot exist: std::bad_alloc.
     void set_dims(const size_t* sizes, size_t ndim);

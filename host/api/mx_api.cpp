@@ -51,6 +51,25 @@ size_t element_size_of(int class_id) {
 
 }  // namespace volkit::mex_api
 
+void mxArray_tag::describe_as(const mxArray_tag& other) {
+    class_id = other.class_id;
+    class_name = other.class_name;
+    dims = other.dims;
+    dims_int = other.dims_int;
+    numel = other.numel;
+    complex = other.complex;
+    sparse = other.sparse;
+    numeric = other.numeric;
+    logical = other.logical;
+}
+
+void mxArray_tag::set_class(int id) {
+    class_id = id;
+    class_name = class_name_of(id);
+    numeric = id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS;
+    logical = id == mxLOGICAL_CLASS;
+}
+
 void mxArray_tag::set_dims(const size_t* sizes, size_t ndim) {
     dims.assign(sizes, sizes + ndim);
     while (dims.size() < 2) dims.push_back(1);
@@ -73,8 +92,7 @@ namespace {
 
 mxArray* create(mxClassID class_id, size_t ndim, const size_t* dims, bool zero, mxComplexity complexity) {
     auto array = std::make_unique<mxArray_tag>();
-    array->class_id = class_id;
-    array->class_name = class_name_of(class_id);
+    array->set_class(class_id);
     array->complex = complexity == mxCOMPLEX;
     array->set_dims(dims, ndim);
     allocate_elements(*array, zero);
@@ -118,11 +136,9 @@ size_t mxGetElementSize(const mxArray* array) { return element_size_of(array->cl
 mxClassID mxGetClassID(const mxArray* array) { return static_cast<mxClassID>(array->class_id); }
 const char* mxGetClassName(const mxArray* array) { return array->class_name.c_str(); }
 
-bool mxIsLogical(const mxArray* array) { return array->class_id == mxLOGICAL_CLASS; }
+bool mxIsLogical(const mxArray* array) { return array->logical; }
 bool mxIsChar(const mxArray* array) { return array->class_id == mxCHAR_CLASS; }
-bool mxIsNumeric(const mxArray* array) {
-    return array->class_id >= mxDOUBLE_CLASS && array->class_id <= mxUINT64_CLASS;
-}
+bool mxIsNumeric(const mxArray* array) { return array->numeric; }
 bool mxIsComplex(const mxArray* array) { return array->complex; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }
 bool mxIsEmpty(const mxArray* array) { return array->numel == 0; }

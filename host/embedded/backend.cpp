@@ -88,8 +88,7 @@ std::string utf8_from_utf16(const mxChar* units, size_t count) {
 
 std::unique_ptr<mxArray_tag> new_array(int class_id, size_t m, size_t n) {
     auto array = std::make_unique<mxArray_tag>();
-    array->class_id = class_id;
-    array->class_name = class_name_of(class_id);
+    array->set_class(class_id);
     const size_t dims[2] = {m, n};
     array->set_dims(dims, 2);
     allocate_elements(*array, true);
@@ -134,11 +133,7 @@ std::unique_ptr<mxArray_tag> text_array(const std::string& text) {
 
 std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     auto copy = std::make_unique<mxArray_tag>();
-    copy->class_id = array.class_id;
-    copy->class_name = array.class_name;
-    copy->complex = array.complex;
-    copy->sparse = array.sparse;
-    copy->set_dims(array.dims.data(), array.dims.size());
+    copy->describe_as(array);
     allocate_elements(*copy, false);
     const size_t bytes = array.numel * element_size_of(array.class_id);
     if (bytes > 0) std::memcpy(copy->storage->real, array.storage->real, bytes);
