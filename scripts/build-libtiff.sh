@@ -17,7 +17,8 @@ source_dir=$(find . -maxdepth 1 -type d -name 'tiff-*' | sort | tail -1)
 if [[ -z $source_dir ]]; then
   echo "build-libtiff: fetching Debian's tiff source package" >&2
   # The release suite: the security archive need not carry sources of every update.
-  apt-get source --download-only tiff/bookworm > fetch.log 2>&1 || { cat fetch.log >&2; exit 1; }
+  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  apt-get source --download-only "tiff/$release" > fetch.log 2>&1 || { cat fetch.log >&2; exit 1; }
   dpkg-source -x "$(ls tiff_*.dsc | sort | tail -1)" > unpack.log 2>&1 || { cat unpack.log >&2; exit 1; }
   source_dir=$(find . -maxdepth 1 -type d -name 'tiff-*' | sort | tail -1)
 fi

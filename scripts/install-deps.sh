@@ -14,8 +14,11 @@ set -euo pipefail
 # default LLVM version), for the ThreadSanitizer build.
 # clang and libclang-rt-14-dev: the fuzzers (libFuzzer and the sanitizer runtimes).
 # libmpfr-dev: the reference that the exp and erf/log tests compare against.
+# octave-statistics (0.6 MB, nothing else with it): an Octave package of the
+# system's own, so that the Octave tests always run beside one, as on many
+# users' machines.
 packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev
-          clang libclang-rt-14-dev libmpfr-dev)
+          octave-statistics clang libclang-rt-14-dev libmpfr-dev)
 cross=0
 for option in "$@"; do
   case "$option" in
@@ -30,9 +33,94 @@ for option in "$@"; do
   esac
 done
 
-# The foreign architectures and the source entry the cross stage needs; apt
+apt_list=/etc/apt/sources.list
+apt_parts=/etc/apt/sources.list.d
+eval "$(apt-config shell apt_list Dir::Etc::sourcelist/f apt_parts Dir::Etc::sourceparts/d)"
+apt_parts=${apt_parts%/}
+source_list=$apt_parts/volkit-deb-src.sources
+
+# The source entries libtiff is fetched from, derived from the machine's own
+# binary entries of its Debian release (deb822 stanzas and one-line entries
+# alike): the same URIs, suites, components and keys with Types: deb-src, so
+# that a machine taking its packages from a mirror or proxy fetches sources
+# there too. Other repositories (suites not of this release) are left out:
+# most publish no sources, and apt-get update would fail on them.
+debian_source_entries() {
+  local codename file files=()
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [[ -n $codename ]] || return 0
+  [[ -f $apt_list ]] && files+=("$apt_list")
+  for file in "$apt_parts"/*.list "$apt_parts"/*.sources; do
+    [[ -f $file && $file != "$source_list" ]] && files+=("$file")
+  done
+  [[ ${#files[@]} -gt 0 ]] || return 0
+  awk -v codename="$codename" '
+    function ours(suites,    n, i, kept, s) {
+      n = split(suites, s, /[ \t]+/)
+      kept = ""
+      for (i = 1; i <= n; i++)
+        if (s[i] == codename || index(s[i], codename "-") == 1) kept = kept (kept == "" ? "" : " ") s[i]
+      return kept
+    }
+    function emit(uris, suites, components, options) {
+      suites = ours(suites)
+      if (suites == "") return
+      printf "%sTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n%s", (written++ ? "\n" : ""),
+             uris, suites, components, options
+    }
+    # deb822 stanza: fields kept in order, continuation lines included.
+    function flush(    i, name, types, uris, suites, components, options) {
+      for (i = 1; i <= nfields; i++) {
+        name = tolower(field_name[i])
+        if (name == "types") types = " " field_value[i] " "
+        else if (name == "uris") uris = field_value[i]
+        else if (name == "suites") suites = field_value[i]
+        else if (name == "components") components = field_value[i]
+        else if (name == "enabled") { if (tolower(field_value[i]) == "no") types = "" }
+        else if (name != "architectures")
+          options = options field_name[i] ":" (field_value[i] ~ /^\n/ ? "" : " ") field_value[i] "\n"
+      }
+      nfields = 0
+      if (types !~ / deb / || types ~ / deb-src /) return
+      emit(uris, suites, components, options)
+    }
+    FNR == 1 { flush(); deb822 = FILENAME ~ /\.sources$/ }
+    deb822 && /^[ \t]*$/ { flush(); next }
+    /^[ \t]*#/ { next }
+    deb822 && /^[ \t]/ { field_value[nfields] = field_value[nfields] "\n" $0; next }
+    deb822 {
+      nfields++
+      field_name[nfields] = substr($0, 1, index($0, ":") - 1)
+      field_value[nfields] = substr($0, index($0, ":") + 1)
+      gsub(/^[ \t]+|[ \t]+$/, "", field_value[nfields])
+      next
+    }
+    # One-line entry: deb [option=value ...] URI SUITE COMPONENT...
+    $1 == "deb" {
+      line = $0
+      sub(/#.*/, "", line)
+      options = ""
+      if (match(line, /\[[^]]*\]/)) {
+        n = split(substr(line, RSTART + 1, RLENGTH - 2), o, /[ \t]+/)
+        for (i = 1; i <= n; i++) {
+          split(o[i], kv, "=")
+          if (kv[1] != "" && kv[1] != "arch" && kv[1] != "lang" && kv[1] != "target")
+            options = options kv[1] ": " substr(o[i], length(kv[1]) + 2) "\n"
+        }
+        line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
+      }
+      n = split(line, w, /[ \t]+/)
+      if (w[1] == "") { for (i = 1; i < n; i++) w[i] = w[i + 1]; n-- }
+      components = w[4]
+      for (i = 5; i <= n; i++) if (w[i] != "") components = components " " w[i]
+      emit(w[2], w[3], components, options)
+    }
+    END { flush() }
+  ' "${files[@]}"
+}
+
+# The foreign architectures and the source entries the cross stage needs; apt
 # has to learn of them before it can say what is missing.
-source_list=/etc/apt/sources.list.d/volkit-deb-src.sources
 need_update=0
 if [[ $cross -eq 1 ]]; then
   foreign=$(dpkg --print-foreign-architectures)
@@ -43,22 +131,14 @@ if [[ $cross -eq 1 ]]; then
       need_update=1
     fi
   done
-  if [[ ! -f $source_list ]]; then
-    [[ $(id -u) -eq 0 ]] || { echo "install-deps: run as root to add $source_list" >&2; exit 1; }
-    # Sources from the same archive and suites as the binary packages.
-    cat > "$source_list" <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+  sources=$(debian_source_entries)
+  if [[ -z $sources ]]; then
+    echo "install-deps: no entry of this Debian release among apt's sources: no source entries added" \
+         "(libtiff for PowerPC and Windows cannot be built)" >&2
+  elif [[ ! -f $source_list ]] || [[ $(< "$source_list") != "$sources" ]]; then
+    [[ $(id -u) -eq 0 ]] || { echo "install-deps: run as root to write $source_list" >&2; exit 1; }
+    printf '%s\n' "$sources" > "$source_list"
+    echo "install-deps: wrote $source_list from the machine's binary entries"
     need_update=1
   fi
   if [[ $need_update -eq 1 ]]; then

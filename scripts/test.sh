@@ -12,10 +12,12 @@
 #      every seed and regression input once, then each fuzzer for
 #      TOOLKIT_FUZZ_SECONDS (60 s) of new inputs;
 #   6. the other targets, each with its C++ suite and export checks: Linux
-#      i386 (run natively), ARM64 and PowerPC (under qemu-user), Windows
-#      x86-64 (under wine64). libtiff for PowerPC and Windows is built from
+#      i386 (natively where the kernel runs 32-bit programs, else under
+#      qemu-i386), ARM64 and PowerPC (under qemu-user), Windows x86-64 (under
+#      wine64). libtiff for PowerPC and Windows is built from
 #      Debian's source package once and cached (scripts/build-libtiff.sh).
-# Fails on the first failing step. --native skips the other targets. After
+# Fails on the first failing step. --native skips the other targets. Each
+# stage says whether its tests run natively or under an emulator, and after
 # each stage the reason of every skipped test is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,7 +67,8 @@ for preset in "${presets[@]}"; do
   grep -F -e 'is not built' "build/$preset.configure.log" || true
   cmake --build --preset "$preset" -j "$jobs" > "build/$preset.build.log" 2>&1 ||
     { tail -50 "build/$preset.build.log"; exit 1; }
-  echo "== $preset: test"
+  how=$(sed -n 's/^-- The tests run //p' "build/$preset.configure.log" | tail -1)
+  echo "== $preset: test${how:+, $how}"
   ctest --preset "$preset" -j "$jobs" --no-tests=ignore
   print_skips "$preset"
   echo "== $preset: done in $((SECONDS - start)) s"
