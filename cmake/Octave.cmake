@@ -79,7 +79,6 @@ foreach(name IN LISTS table)
   get_property(folder GLOBAL PROPERTY TOOLKIT_MODULE_${name}_FOLDER)
   get_property(sources GLOBAL PROPERTY TOOLKIT_MODULE_${name}_SOURCES)
   get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
-  get_target_property(sizes ${name} TOOLKIT_SIZES)
   get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
   list(GET sources 0 gateway)
   add_library(${name}_oct MODULE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp)
@@ -91,7 +90,9 @@ foreach(name IN LISTS table)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(${name}_oct PRIVATE VOLKIT_OCTAVE_FUNCTION=${name})
-  toolkit_gateway_definitions(${name}_oct "${sizes}" "${legacy_version}")
+  # Octave's MEX interface has one size generation, its index type: the .oct
+  # takes the 64-bit one whatever the module's MEX builds use, as the .mex does.
+  toolkit_gateway_definitions(${name}_oct 730 "${legacy_version}")
   target_include_directories(${name}_oct PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
   target_link_libraries(${name}_oct PRIVATE octave_binding ${core})
   if(TOOLKIT_ELF)

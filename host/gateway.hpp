@@ -17,6 +17,9 @@
 // Inside the body, failures are thrown (volkit::GatewayError, std::bad_alloc, or any
 // std::exception from a core). run() catches them, lets the body's objects
 // be destroyed, and only then raises the host error, which does not return.
+// What the host itself unwinds a call with passes through untouched: its own
+// error raising (no std::exception) and, wrapped in volkit::HostUnwind where
+// a host call hands it on, GNU Octave's exit and interrupt.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +31,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "host_unwind.hpp"
 #include "huge_pages.hpp"
 #include "mex.h"
 #include "mex_export.h"
+
+// GNU Octave's own mex.h (the .mex build) defines HAVE_OCTAVE.
+#if defined(HAVE_OCTAVE)
+#include <octave/quit.h>
+#endif
 
 // Defines the version export that tells the host which API a module was
 // built for. Each module states its own pair.
@@ -69,6 +78,29 @@ public:
 private:
     std::string identifier_;
 };
+
+// Calls a host function on an object (its class's method, such as a string
+// object's "char"); nonzero when the function fails. GNU Octave's MEX
+// interface has no mexCallMATLABWithObject: its mexCallMATLAB dispatches on
+// objects as well, and traps the function's errors when asked to, so that
+// every Octave build fails as the .oct binding does, with a status. Octave's
+// exit and interrupt pass on as a HostUnwind.
+inline int call_host_method(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+#if defined(HAVE_OCTAVE)
+    try {
+        mxArray* error = mexCallMATLABWithTrap(nlhs, plhs, nrhs, prhs, name);
+        if (error == nullptr) return 0;
+        mxDestroyArray(error);
+        return 1;
+    } catch (const octave::exit_exception&) {
+        throw HostUnwind{std::current_exception()};
+    } catch (const octave::interrupt_exception&) {
+        throw HostUnwind{std::current_exception()};
+    }
+#else
+    return mexCallMATLABWithObject(nlhs, plhs, nrhs, prhs, name);
+#endif
+}
 
 // Argument checks that name the function in their identifiers
 // ("function:mnemonic") and the argument in their messages.
@@ -186,6 +218,22 @@ inline void fault_in_huge_output(void* data, size_t bytes) {
     if (bytes >= kAdvisedOutputBytes) volkit::fault_in_for_writing(data, bytes);
 }
 
+// Whether a host call failed for want of memory. GNU Octave's MEX interface
+// raises an array or block it cannot allocate as an error of its own,
+// "<function>: failed to allocate N bytes of memory" (or a size too large for
+// its index type), where the other hosts throw std::bad_alloc. It is told by
+// its text alone: naming Octave's error type would tie the module to
+// liboctinterp's type information, which a .mex is not linked against.
+inline bool host_out_of_memory(const std::exception& error) {
+#if defined(HAVE_OCTAVE)
+    return std::strstr(error.what(), "failed to allocate") != nullptr ||
+           std::strstr(error.what(), "too large for Octave's index type") != nullptr;
+#else
+    (void)error;
+    return false;
+#endif
+}
+
 // Runs a gateway body and raises what it threw as the host's error, after the
 // body's objects have been destroyed. The text is kept in fixed buffers on
 // this frame, so raising (which does not return) leaks nothing.
@@ -197,15 +245,15 @@ void run_gateway(const char* function, Body&& body) {
         const Gateway gateway(function);
         body(gateway);
         return;
+    } catch (const HostUnwind& host) {
+        std::rethrow_exception(host.exception);
     } catch (const GatewayError& error) {
         std::snprintf(identifier, sizeof identifier, "%s", error.identifier().c_str());
         std::snprintf(message, sizeof message, "%s", error.what());
-    } catch (const std::bad_alloc&) {
-        std::snprintf(identifier, sizeof identifier, "%s:outOfMemory", function);
-        std::snprintf(message, sizeof message, "Out of memory.");
     } catch (const std::exception& error) {
-        std::snprintf(identifier, sizeof identifier, "%s:error", function);
-        std::snprintf(message, sizeof message, "%s", error.what());
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr || host_out_of_memory(error);
+        std::snprintf(identifier, sizeof identifier, "%s:%s", function, memory ? "outOfMemory" : "error");
+        std::snprintf(message, sizeof message, "%s", memory ? "Out of memory." : error.what());
     }
     if (identifier[0] == '\0') mexErrMsgTxt(message);
     mexErrMsgIdAndTxt(identifier, "%s", message);

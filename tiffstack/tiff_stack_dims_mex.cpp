@@ -46,18 +46,18 @@ std::string charText(const mxArray* chars) {
 // The path as text: a string object through the host's "char", a char
 // array as it is.
 std::string pathText(const mxArray* input) {
-#ifndef HAVE_OCTAVE  // Octave has no string class
+    // Every host takes a string object through its class's "char", so that
+    // a user class named string in Octave reads alike from the .oct and the .mex.
     if (mxIsClass(input, "string")) {
         OwnedArray copy{mxDuplicateArray(input)};
         OwnedArray chars;
         mxArray* arguments[1] = {copy.array};
-        if (copy.array != nullptr && mexCallMATLABWithObject(1, &chars.array, 1, arguments, "char") == 0 &&
+        if (copy.array != nullptr && volkit::call_host_method(1, &chars.array, 1, arguments, "char") == 0 &&
             chars.array != nullptr && mxIsChar(chars.array)) {
             return charText(chars.array);
         }
         throw volkit::GatewayError(kInputError, kTypeMessage);
     }
-#endif
     if (!mxIsChar(input)) throw volkit::GatewayError(kInputError, kTypeMessage);
     return charText(input);
 }

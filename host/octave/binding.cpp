@@ -9,6 +9,11 @@
 // This file cannot include mex.h (Octave's headers declare mxClassID and an
 // mxArray class of their own); the definitions below follow its signatures,
 // with mxArray spelled mxArray_tag as mex.h defines it.
+//
+// Only the 64-bit size generation (_730) is answered: Octave's own MEX
+// interface has that one alone (its mwSize is its index type), so the .oct
+// build of every module uses it, as the .mex build does, and reports sizes
+// beyond 2^31 as they are.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +34,7 @@
 #include <octave/parse.h>
 
 #include "format_text.hpp"
+#include "host_unwind.hpp"
 #include "octave_binding.hpp"
 
 // Octave's mxtypes.h, which its headers include, numbers classes and
@@ -111,24 +117,30 @@ size_t element_size_of(mxClassID class_id) {
 
 struct mxArray_tag {
     octave_value value;  // the array itself, unless its elements are held below
-    Elements elements;   // the elements of a real numeric or logical array
-    void* data = nullptr;
+    // The elements of a real full numeric or logical array. An input's are
+    // taken from its value only when the gateway first asks for them: its
+    // class, shape and kind are read from the value itself, so that checking
+    // a range or a diagonal matrix does not expand it in full.
+    mutable Elements elements;
+    mutable void* data = nullptr;
+    mutable bool unread = false;  // an input whose elements are still in value
     mxClassID class_id = mxUNKNOWN_CLASS;
     std::string class_name;
     std::vector<size_t> dims;   // at least two, no trailing singletons past two
-    std::vector<int> dims_int;  // the same, for the 32-bit generation
     size_t numel = 0;
     bool complex = false;
     bool sparse = false;
+    // As Octave's MEX interface answers them, from the value: an object is
+    // neither numeric nor logical, whatever its class is named.
+    bool numeric = false;
+    bool logical = false;
 
     void set_dims(const dim_vector& dv) {
         dims.clear();
-        dims_int.clear();
         numel = 1;
         for (int i = 0; i < dv.ndims(); ++i) {
             const auto d = static_cast<size_t>(dv(i));
             dims.push_back(d);
-            dims_int.push_back(d > size_t{INT32_MAX} ? -1 : static_cast<int>(d));
             numel *= d;
         }
     }
@@ -220,22 +232,34 @@ void* data_of(Elements& elements, bool writable) {
         elements);
 }
 
-// An input, read in place.
+// An input, read in place once its elements are asked for.
 mxArray_tag* wrap(const octave_value& value) {
     auto array = std::make_unique<mxArray_tag>();
+    array->value = value;
     array->class_id = class_id_of(value);
     array->class_name = value.class_name();
     array->complex = value.iscomplex();
     array->sparse = value.issparse();
+    array->numeric = value.isnumeric();
+    array->logical = value.islogical();
     array->set_dims(value.dims());
-    const bool full_real = !array->complex && !array->sparse;
-    if (!full_real || !with_array_type(array->class_id, [&](auto tag) {
-            array->elements = array_of<typename decltype(tag)::type>(value);
-        })) {
-        array->value = value;
-    }
-    array->data = data_of(array->elements, false);
+    array->unread = !array->complex && !array->sparse && with_array_type(array->class_id, [](auto) {});
     return adopt(std::move(array));
+}
+
+// The address of an array's elements. An input's elements are converted on
+// first use (an object that merely bears a numeric class's name cannot be,
+// which is raised as Octave's error); a writable copy owns its elements.
+void* elements_of(const mxArray_tag* array, bool writable) {
+    if (array->unread) {
+        with_array_type(array->class_id, [&](auto tag) {
+            array->elements = array_of<typename decltype(tag)::type>(array->value);
+        });
+        array->unread = false;
+        array->data = data_of(array->elements, false);
+    }
+    if (writable) array->data = data_of(array->elements, true);
+    return array->data;
 }
 
 dim_vector dims_of(size_t ndim, const size_t* dims) {
@@ -274,6 +298,8 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, mxCompl
         array->elements = Typed(dv);
     });
     if (numeric) {
+        array->numeric = class_id != mxLOGICAL_CLASS;
+        array->logical = class_id == mxLOGICAL_CLASS;
         array->data = data_of(array->elements, true);
     } else if (class_id == mxCELL_CLASS) {
         array->value = Cell(dv);
@@ -286,19 +312,10 @@ mxArray_tag* create(mxClassID class_id, size_t ndim, const size_t* dims, mxCompl
     return adopt(std::move(array));
 }
 
-template <class Int>
-mxArray_tag* create_from(mxClassID class_id, Int ndim, const Int* dims, mxComplexity complexity) {
-    std::vector<size_t> sizes;
-    for (Int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<size_t>(dims[i]));
-    return create(class_id, sizes.size(), sizes.data(), complexity);
-}
-
 mxArray_tag* create_matrix(mxClassID class_id, size_t m, size_t n, mxComplexity complexity) {
     const size_t dims[2] = {m, n};
     return create(class_id, 2, dims, complexity);
 }
-
-size_t to_size(int value) { return value < 0 ? 0 : static_cast<size_t>(value); }
 
 void* allocate_block(size_t bytes, bool zero) {
     void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
@@ -357,8 +374,8 @@ using namespace volkit::octave_host;
 
 extern "C" {
 
-double* mxGetPr(const mxArray_tag* array) { return static_cast<double*>(array->data); }
-void* mxGetData(const mxArray_tag* array) { return array->data; }
+double* mxGetPr(const mxArray_tag* array) { return static_cast<double*>(elements_of(array, false)); }
+void* mxGetData(const mxArray_tag* array) { return elements_of(array, false); }
 
 size_t mxGetM(const mxArray_tag* array) { return array->dims[0]; }
 size_t mxGetN(const mxArray_tag* array) {
@@ -371,11 +388,9 @@ size_t mxGetElementSize(const mxArray_tag* array) { return element_size_of(array
 mxClassID mxGetClassID(const mxArray_tag* array) { return array->class_id; }
 const char* mxGetClassName(const mxArray_tag* array) { return array->class_name.c_str(); }
 
-bool mxIsLogical(const mxArray_tag* array) { return array->class_id == mxLOGICAL_CLASS; }
+bool mxIsLogical(const mxArray_tag* array) { return array->logical; }
 bool mxIsChar(const mxArray_tag* array) { return array->class_id == mxCHAR_CLASS; }
-bool mxIsNumeric(const mxArray_tag* array) {
-    return array->class_id >= mxDOUBLE_CLASS && array->class_id <= mxUINT64_CLASS;
-}
+bool mxIsNumeric(const mxArray_tag* array) { return array->numeric; }
 bool mxIsComplex(const mxArray_tag* array) { return array->complex; }
 bool mxIsSparse(const mxArray_tag* array) { return array->sparse; }
 bool mxIsEmpty(const mxArray_tag* array) { return array->numel == 0; }
@@ -421,8 +436,6 @@ unsigned short* mxGetChars(const mxArray_tag* array) {
     return units;
 }
 
-int mxGetNumberOfDimensions_700(const mxArray_tag* array) { return static_cast<int>(array->dims.size()); }
-const int* mxGetDimensions_700(const mxArray_tag* array) { return array->dims_int.data(); }
 size_t mxGetNumberOfDimensions_730(const mxArray_tag* array) { return array->dims.size(); }
 const size_t* mxGetDimensions_730(const mxArray_tag* array) { return array->dims.data(); }
 
@@ -444,7 +457,7 @@ mxArray_tag* mxCreateString(const char* text) {
 // A copy the gateway may write: shared elements are copied on first access.
 mxArray_tag* mxDuplicateArray(const mxArray_tag* array) {
     auto copy = std::make_unique<mxArray_tag>(*array);
-    copy->data = data_of(copy->elements, true);
+    elements_of(copy.get(), true);
     return adopt(std::move(copy));
 }
 
@@ -453,23 +466,6 @@ void mxDestroyArray(mxArray_tag* array) {
     auto& arrays = active_call->arrays;
     arrays.erase(std::remove_if(arrays.begin(), arrays.end(), [array](const auto& owned) { return owned.get() == array; }),
                  arrays.end());
-}
-
-mxArray_tag* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity) {
-    return create_matrix(mxDOUBLE_CLASS, to_size(m), to_size(n), complexity);
-}
-mxArray_tag* mxCreateNumericMatrix_700(int m, int n, mxClassID class_id, mxComplexity complexity) {
-    return create_matrix(class_id, to_size(m), to_size(n), complexity);
-}
-mxArray_tag* mxCreateUninitNumericArray_700(size_t ndim, int* dims, mxClassID class_id, mxComplexity complexity) {
-    return create_from(class_id, static_cast<int>(ndim), dims, complexity);
-}
-mxArray_tag* mxCreateLogicalArray_700(int ndim, const int* dims) {
-    return create_from(mxLOGICAL_CLASS, ndim, dims, mxREAL);
-}
-// The oldest generation, for modules built with MX_COMPAT_UNSUFFIXED.
-mxArray_tag* mxCreateDoubleMatrix(int m, int n, mxComplexity complexity) {
-    return mxCreateDoubleMatrix_700(m, n, complexity);
 }
 
 mxArray_tag* mxCreateDoubleMatrix_730(size_t m, size_t n, mxComplexity complexity) {
@@ -522,7 +518,8 @@ int mexPrintf(const char* format, ...) {
 }
 
 // Calls an Octave function; a nonzero status when it fails or returns fewer
-// values than asked for. Its results belong to the call, like created arrays.
+// values than asked for. Octave's exit and interrupt go on through the
+// gateway, as a HostUnwind. Its results belong to the call, like created arrays.
 int mexCallMATLABWithObject(int nlhs, mxArray_tag* plhs[], int nrhs, mxArray_tag* prhs[], const char* name) {
     octave_value_list arguments;
     for (int i = 0; i < nrhs; ++i) arguments(i) = prhs[i]->to_value();
@@ -532,6 +529,10 @@ int mexCallMATLABWithObject(int nlhs, mxArray_tag* plhs[], int nrhs, mxArray_tag
     } catch (const octave::execution_exception&) {
         octave::interpreter::the_interpreter()->recover_from_exception();
         return 1;
+    } catch (const octave::exit_exception&) {
+        throw volkit::HostUnwind{std::current_exception()};
+    } catch (const octave::interrupt_exception&) {
+        throw volkit::HostUnwind{std::current_exception()};
     }
     for (int i = 0; i < nlhs; ++i) {
         if (i >= results.length() || !results(i).is_defined()) return 1;

@@ -177,3 +177,14 @@ TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
     const auto result = cached_module("probe_module").call(1, {ok, Array::row({1, 2, 3})});
     EXPECT_EQ(expect_success(result)[0].values(), std::vector<double>{3});
 }
+
+// A host's error raising and a host exception wrapped in HostUnwind leave
+// the gateway as they came (the embedded host reports a foreign exception as
+// uncaught), and nothing of the call is left.
+TEST(GatewayHelpers, TheHostsOwnUnwindingPassesThroughUntouched) {
+    expect_errors(cached_module("probe_module"),
+                  {
+                      {1, {Array::char_row("host_raise"), Array::row({1, 2, 3})}, "host:raised", "raised by the host"},
+                      {1, {Array::char_row("host_unwind"), Array::row({1, 2, 3})}, "mexhost:uncaughtException", "host exit"},
+                  });
+}

@@ -58,6 +58,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             std::vector<double> scratch(1000);  // released before the error is raised
             if (mode == "throw") throw std::runtime_error("core failed");
             if (mode == "bad_alloc") throw std::bad_alloc();
+            // What the host unwinds a call with is not the gateway's error.
+            if (mode == "host_raise") mexErrMsgIdAndTxt("host:raised", "raised by the host");
+            if (mode == "host_unwind") throw volkit::HostUnwind{std::make_exception_ptr(std::runtime_error("host exit"))};
             gw.require_double_elements(prhs[1], 2, "values", 3);
             plhs[0] = mxCreateDoubleScalar(mxGetPr(prhs[1])[2] + scratch[0]);
         });

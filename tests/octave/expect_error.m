@@ -7,14 +7,8 @@ function expect_error(call, identifier, message, nout)
 if nargin < 4
   nout = 1;
 end
-outputs = cell(1, nout);
-try
-  if nout == 0
-    call();
-  else
-    [outputs{:}] = call();
-  end
-catch err
+[~, err] = call_outcome(call, nout);
+if ~isempty(err)
   if ~same_message(err.message, message)
     error('expect_error:message', 'expected message "%s", got "%s"', message, err.message);
   end

@@ -1,7 +1,9 @@
 function tests = test_hostile_calls
 % Calls that once crashed a host or read memory an input does not own, and
 % other wrong classes and shapes, each group in a child process.
-tests = {@rows_without_elements, @gaussian_classes_and_shapes, @other_modules_classes_and_shapes};
+tests = {@rows_without_elements, @gaussian_classes_and_shapes, @other_modules_classes_and_shapes, ...
+         @huge_ranges_and_diagonals_are_checked_unexpanded, @object_named_double, ...
+         @outputs_beyond_memory};
 end
 
 function rows_without_elements
@@ -59,4 +61,47 @@ expect_calls_in_child({
   's = tiff_stack_dims({})', 'tiff:inputError'
   's = tiff_stack_dims(char(zeros(1, 0)))', 'tiff:inputError'
 });
+end
+
+% A range or a diagonal matrix is refused by its class and size, without
+% being expanded first (which would not fit in memory).
+function huge_ranges_and_diagonals_are_checked_unexpanded
+expect_calls_in_child({
+  's = tiff_stack_dims(1:1e10)', 'tiff:inputError'
+  'd = normality_check(1:1e10, 0, 1, 0.05, 0)', 'normality_check:tooLarge'
+  'B = thin_volume(eye(1e5))', 'thin_volume:not3D'
+  'assert(isequal(fill_nan([NaN 2], 3:5), [3 2]))', 'returns'
+  'assert(isequal(fill_nan(eye(2) * NaN, 5), [5 0; 0 5]))', 'returns'
+});
+end
+
+% An object whose class is named double is no double array: as a fill
+% value it is refused, and its elements cannot be read.
+function object_named_double
+if ~exist('OCTAVE_VERSION', 'builtin')
+  return;  % MATLAB's built-in classes cannot be redefined
+end
+folder = tempname();
+mkdir(folder);
+cleanup = onCleanup(@() confirm_and_remove(folder));
+write_double_class(folder);
+expect_calls_in_child({
+  sprintf('addpath(''%s''); Y = fill_nan([NaN 1], double())', folder), 'fill_nan:badFill'
+  'Y = fill_nan(double(), 1)', 'fill_nan:error'
+  'd = normality_check(double(), 0, 1, 0.05, 0)', 'normality_check:error'
+});
+end
+
+% An output that no memory can hold (28.8 GB, and 80 GB twice) is the
+% function's outOfMemory error, whichever host fails to allocate it.
+function outputs_beyond_memory
+expect_calls_in_child({
+  'K = pair_blocks3(zeros(0, 20000), 0, 0, 0)', 'pair_blocks3:outOfMemory'
+  '[dx, dy] = pairwise_offsets(ones(1e5, 2), ones(1e5, 2))', 'pairwise_offsets:outOfMemory'
+});
+end
+
+function confirm_and_remove(folder)
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
 end

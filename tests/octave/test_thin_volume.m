@@ -83,4 +83,9 @@ expect_error(@() thin_volume(true(3, 3)), 'thin_volume:not3D', 'The input matrix
 expect_error(@() thin_volume(true(3, 3, 3, 2)), 'thin_volume:not3D', 'The input matrix must be 3D!');
 expect_error(@() thin_volume(sparse(true(3, 3))), 'thin_volume:not3D', 'The input matrix must be 3D!');
 expect_error(@() thin_volume(double(true(3, 3))), 'thin_volume:not3D', 'The input matrix must be 3D!');
+if exist('OCTAVE_VERSION', 'builtin')
+  % Octave's sizes are 64-bit in every build: a dimension beyond 2^32 is reported as it is.
+  expect_error(@() thin_volume(false(0, 4294967297, 2)), 'thin_volume:tooLarge', ...
+               'Input 1 (A) has 4294967297 columns; at most 2147483647 are supported.');
+end
 end

@@ -1,5 +1,6 @@
 function tests = test_tiff_stack_dims
-tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors, @hostile_paths};
+tests = {@page_geometry, @directory_count, @no_output_variable, @tilde_path, @input_errors, @hostile_paths, ...
+         @string_objects, @host_exit_and_interrupt_in_char};
 end
 
 % Fixtures are written with imwrite into a fresh folder, removed afterwards.
@@ -75,6 +76,45 @@ expect_error(@() tiff_stack_dims(missing), 'tiff:inputError', sprintf('File "%s"
 nul = 'The path contains a NUL character';
 for path = {[readable char(0) 'b'], [readable char(0)], [char(0) readable], ['~/' char(0)]}
   expect_error(@() tiff_stack_dims(path{1}), 'tiff:inputError', nul);
+end
+end
+
+% A user class named string: read through its char method by the .oct and
+% the .mex alike (Octave has no string class of its own).
+function string_objects
+if ~exist('OCTAVE_VERSION', 'builtin')
+  return;  % MATLAB's own string class is tested there
+end
+[folder, cleanup] = fixture_folder();
+path = write_stack(folder, 'stack.tif', 3, 2, 5);
+write_string_class(folder);
+expect_calls_in_child({
+  sprintf('addpath(''%s''); assert(isequal(tiff_stack_dims(string(''%s'')), [2 5 3]))', folder, path), 'returns'
+  sprintf('s = tiff_stack_dims(string(''%s''))', fullfile(folder, 'missing.tif')), 'tiff:inputError'
+  's = tiff_stack_dims(string(''error''))', 'tiff:inputError'
+  's = tiff_stack_dims(string(42))', 'tiff:inputError'
+});
+end
+
+% Octave's exit and Ctrl-C met in a string's char method end the call as
+% they would anywhere else: no error that a try block could catch, and Octave
+% does not go on.
+function host_exit_and_interrupt_in_char
+if ~exist('OCTAVE_VERSION', 'builtin')
+  return;
+end
+[folder, cleanup] = fixture_folder();
+write_string_class(folder);
+for request = {'exit', 'interrupt'}
+  [status, output] = run_in_child(sprintf(['addpath(''%s'');\n' ...
+                                           'try\n  tiff_stack_dims(string(''%s''));\ncatch err\n' ...
+                                           '  fprintf(''caught [%%s] %%s\\n'', err.identifier, err.message);\nend\n' ...
+                                           'fprintf(''went on\\n'');'], folder, request{1}));
+  assert(isempty(strfind(output, 'caught')) && isempty(strfind(output, 'went on')), ...
+         '%s in char: %s', request{1}, output);
+  if strcmp(request{1}, 'exit')
+    assert(status == 3, 'exit(3) in char ended Octave with status %d: %s', status, output);
+  end
 end
 end
 
