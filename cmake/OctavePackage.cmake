@@ -32,7 +32,7 @@ file(COPY ${SOURCE_DIR}/modules.txt ${SOURCE_DIR}/VERSION ${SOURCE_DIR}/Contents
           ${SOURCE_DIR}/build_mex.m ${SOURCE_DIR}/mex_build_commands.m
      DESTINATION ${tree})
 file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "portable/*.h" PATTERN "portable/*.cpp"
-     PATTERN "include/*.h" PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
+     PATTERN "include/*.h" PATTERN "api/*.cpp" PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
 # One make rule per module: ../inst/<module>.oct from its gateway and core
 # sources, the Octave binding and its help header, with its options.
 set(rules "")
