@@ -64,9 +64,13 @@ execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE octave_lib_dir
 # Octave's headers are included as <octave/...>.
 get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
-add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp)
+# The MEX API (host/api) over the Octave backend (binding.cpp); the API's own
+# sources take the toolkit's mex.h, found before Octave's system headers.
+add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp
+                                  ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
-target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host)
+target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
+                                                  ${PROJECT_SOURCE_DIR}/host/api)
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
 target_link_libraries(octave_binding PUBLIC octinterp octave)
 set_target_properties(octave_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

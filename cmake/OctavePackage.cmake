@@ -38,7 +38,7 @@ file(GLOB exactmath_sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/exactmath/*.cpp
 list(TRANSFORM exactmath_sources PREPEND volkit/)
 string(JOIN " " exactmath_sources ${exactmath_sources})
 file(COPY ${SOURCE_DIR}/host/ DESTINATION ${tree}/host FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h"
-     PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
+     PATTERN "api/*.cpp" PATTERN "octave/*.cpp" PATTERN "octave/oct.map" PATTERN embedded EXCLUDE)
 # One make rule per module: ../inst/<module>.oct from its gateway and core
 # sources, the Octave binding and its help header, with its options.
 set(rules "")

@@ -17,7 +17,7 @@
 #include "host_state.hpp"
 #include "huge_pages.hpp"
 
-namespace volkit::detail {
+namespace volkit::embedded {
 namespace {
 
 std::mutex mapping_mutex;
@@ -90,4 +90,4 @@ void release(void* pointer) {
     std::free(pointer);
 }
 
-}  // namespace volkit::detail
+}  // namespace volkit::embedded

@@ -10,16 +10,19 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "backend.hpp"
+#include "call_scope.hpp"
 #include "host_state.hpp"
 
 namespace volkit {
 
-using detail::Abort;
-using detail::CallScope;
+using mex_api::Abort;
+using mex_api::CallScope;
 
 Array::Array(const Array& other) : array_(other.array_ ? mxDuplicateArray(other.array_) : nullptr) {}
 
@@ -28,7 +31,7 @@ Array& Array::operator=(Array other) noexcept {
     return *this;
 }
 
-Array::~Array() { detail::destroy_array(array_); }
+Array::~Array() { mex_api::destroy_array(array_); }
 
 mxArray* Array::release() noexcept { return std::exchange(array_, nullptr); }
 
@@ -50,14 +53,17 @@ Array Array::numeric(mxClassID class_id, const std::vector<size_t>& dims) {
 }
 
 Array Array::complex_matrix(size_t m, size_t n) { return Array(mxCreateDoubleMatrix_730(m, n, mxCOMPLEX)); }
-Array Array::char_row(const std::string& text) { return Array(detail::char_row(text)); }
+Array Array::char_row(const std::string& text) { return Array(mex_api::adopt_array(mex_api::text_array(text))); }
 
 Array Array::string_object(const std::string& text) {
+    auto object = std::make_unique<mxArray_tag>();
+    object->class_id = mxOBJECT_CLASS;
+    object->class_name = "string";
     const size_t one[2] = {1, 1};
-    Array result(detail::new_array(mxOBJECT_CLASS, 2, one, true, false));
-    result.get()->object_class = "string";
-    result.get()->object_text = text;
-    return result;
+    object->set_dims(one, 2);
+    mex_api::allocate_elements(*object, true);
+    object->storage->object_text = text;
+    return Array(mex_api::adopt_array(std::move(object)));
 }
 
 Array Array::cell(size_t m, size_t n) { return Array(mxCreateCellMatrix_730(m, n)); }
@@ -120,18 +126,6 @@ Entry load_entry(const std::string& path) {
     return entry;
 }
 
-// Makes a call scope current for the duration of one call.
-class ActiveCall {
-public:
-    explicit ActiveCall(CallScope& scope) : previous_(detail::current_call()) { detail::set_current_call(&scope); }
-    ~ActiveCall() { detail::set_current_call(previous_); }
-    ActiveCall(const ActiveCall&) = delete;
-    ActiveCall& operator=(const ActiveCall&) = delete;
-
-private:
-    CallScope* previous_;
-};
-
 }  // namespace
 
 Module::Module(const std::string& path) : path_(path), entry_(load_entry(path)) {}
@@ -145,7 +139,7 @@ CallResult Module::call(int nlhs, const std::vector<Array>& inputs) const {
     CallResult result;
     CallScope scope;
     {
-        ActiveCall active(scope);
+        const mex_api::ActiveCall active(scope);
         try {
             entry_(nlhs, lhs.data(), static_cast<int>(rhs.size()), rhs.data());
         } catch (const Abort& abort) {
@@ -159,17 +153,15 @@ CallResult Module::call(int nlhs, const std::vector<Array>& inputs) const {
         }
     }
     if (!result.failed) {
-        for (mxArray* output : lhs) {
-            if (output != nullptr) detail::adopt(scope, output);
-            result.outputs.emplace_back(output);
-        }
+        // The outputs outlive the call; whatever else it made dies with scope.
+        for (mxArray* output : lhs)
+            result.outputs.emplace_back(output != nullptr && scope.remove_array(output) ? output : nullptr);
     }
-    detail::reclaim(scope);
     result.printed = std::move(scope.printed);
     return result;
 }
 
-size_t live_allocations() { return detail::live_allocations(); }
+size_t live_allocations() { return mex_api::live_allocations(); }
 
 void* module_symbol(const std::string& path, const char* name) { return find_symbol(load_library(path), name); }
 
