@@ -10,13 +10,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     volkit::run_gateway("accum_derivs3", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 7, "Seven input required.", nlhs, 2, "Two output required.");
         static const char* const names[] = {"u", "v", "w", "a", "b", "sxy", "sz"};
-        const int32_t m = gw.first_column_rows(prhs[0], 1, names[0]);
+        const volkit::Column u = gw.first_column(prhs[0], 1, names[0]);
+        const int32_t m = u.rows;
         // With no samples the core reads none of the other inputs.
-        const double* data[7] = {mxGetPr(prhs[0])};
+        const double* data[7] = {u.data};
         if (m > 0) {
             for (int k = 1; k < 7; ++k) {
-                gw.require_double_elements(prhs[k], k + 1, names[k], k < 5 ? static_cast<size_t>(m) : 1);
-                data[k] = mxGetPr(prhs[k]);
+                data[k] = gw.doubles(prhs[k], k + 1, names[k], k < 5 ? static_cast<size_t>(m) : 1);
             }
         }
         // The host's zero fill is where the sums start.

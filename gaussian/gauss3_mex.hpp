@@ -17,21 +17,20 @@ inline void gauss3_gateway(const char* function, Gauss3Rows rows, int nlhs, mxAr
                            const mxArray* prhs[]) {
     volkit::run_gateway(function, [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 6, "Six input required.", nlhs, 1, "One output required.");
-        const int32_t m = gw.first_column_rows(prhs[0], 1, "x");
+        const Column x = gw.first_column(prhs[0], 1, "x");
         // With no samples the core reads nothing else, so nothing else is checked.
-        if (m > 0) {
-            const size_t samples = static_cast<size_t>(m);
-            gw.require_double_elements(prhs[1], 2, "y", samples);
-            gw.require_double_elements(prhs[2], 3, "z", samples);
-            gw.require_double_elements(prhs[3], 4, "c", 3);
-            gw.require_double_elements(prhs[4], 5, "sxy", 1);
-            gw.require_double_elements(prhs[5], 6, "sz", 1);
+        if (x.rows == 0) {
+            plhs[0] = mxCreateDoubleMatrix(0, 1, mxREAL);
+            return;
         }
-        plhs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(m), 1, mxREAL);
-        if (m > 0) {
-            rows(mxGetPr(prhs[0]), mxGetPr(prhs[1]), mxGetPr(prhs[2]), mxGetPr(prhs[3]), mxGetPr(prhs[4]),
-                 mxGetPr(prhs[5]), m, mxGetPr(plhs[0]));
-        }
+        const size_t samples = static_cast<size_t>(x.rows);
+        const double* y = gw.doubles(prhs[1], 2, "y", samples);
+        const double* z = gw.doubles(prhs[2], 3, "z", samples);
+        const double* c = gw.doubles(prhs[3], 4, "c", 3);
+        const double* sxy = gw.doubles(prhs[4], 5, "sxy", 1);
+        const double* sz = gw.doubles(prhs[5], 6, "sz", 1);
+        plhs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(x.rows), 1, mxREAL);
+        rows(x.data, y, z, c, sxy, sz, x.rows, mxGetPr(plhs[0]));
     });
 }
 

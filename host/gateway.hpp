@@ -1,6 +1,6 @@
-// Helpers shared by every gateway: argument-count checks, validation of what
-// a gateway reads, and the glue that turns a C++ exception into the host's
-// error only after everything the gateway held has been released.
+// Helpers shared by every gateway: argument-count checks, getters that check
+// an input and then read it, and the glue that turns a C++ exception into the
+// host's error only after everything the gateway held has been released.
 //
 // Uses only the standard MEX API, so the same gateway builds for MATLAB,
 // GNU Octave and the embedded host.
@@ -10,7 +10,8 @@
 //   void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 //       volkit::run_gateway("name", [&](const volkit::Gateway& gw) {
 //           gw.check_counts(nrhs, 6, "Six input required.", nlhs, 1, "One output required.");
-//           ... validate, create outputs, call the core (which may throw) ...
+//           const volkit::Column x = gw.first_column(prhs[0], 1, "x");  // checked, then read
+//           ... read the other inputs, create outputs, call the core (which may throw) ...
 //       });
 //   }
 //
@@ -102,6 +103,21 @@ inline int call_host_method(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]
 #endif
 }
 
+// The data of a real double array and how many of its elements the core
+// reads, a count the core holds as a 32-bit signed integer.
+struct Column {
+    const double* data;
+    int32_t rows;
+};
+
+// A real double matrix, its data read only once its shape has been checked.
+struct DoubleMatrix {
+    const mxArray* array;
+    size_t rows;
+    size_t columns;
+    const double* data() const { return mxGetPr(array); }
+};
+
 // Argument checks that name the function in their identifiers
 // ("function:mnemonic") and the argument in their messages.
 class Gateway {
@@ -121,42 +137,43 @@ public:
         throw GatewayError(std::string(function_) + ":" + mnemonic, message);
     }
 
-    // A real, full (non-sparse) array of the given class.
-    void require_real(const mxArray* array, int position, const char* name, mxClassID class_id,
-                      const char* class_name) const {
-        if (mxGetClassID(array) != class_id || mxIsComplex(array) || mxIsSparse(array)) {
-            fail(class_id == mxDOUBLE_CLASS ? "notRealDouble" : "wrongClass",
-                 describe(position, name) + " must be a real " + class_name + " array, not " +
-                     type_of(array) + ".");
-        }
-    }
+    // The getters check an input and only then read it: GNU Octave converts
+    // an input on the first read of its data, which for a huge range would
+    // come before the error that refuses it.
 
-    void require_real_double(const mxArray* array, int position, const char* name) const {
-        require_real(array, position, name, mxDOUBLE_CLASS, "double");
-    }
-
-    void require_elements(const mxArray* array, int position, const char* name, size_t at_least) const {
-        if (mxGetNumberOfElements(array) < at_least) {
-            fail("tooFewElements", describe(position, name) + " must hold at least " + std::to_string(at_least) +
-                                       " element" + (at_least == 1 ? "" : "s") + ", but holds " +
-                                       std::to_string(mxGetNumberOfElements(array)) + ".");
-        }
-    }
-
-    // A real double array holding at least the elements the core reads.
-    void require_double_elements(const mxArray* array, int position, const char* name, size_t at_least) const {
+    // The data of a real double array holding at least the elements the core reads.
+    const double* doubles(const mxArray* array, int position, const char* name, size_t at_least = 0) const {
         require_real_double(array, position, name);
         require_elements(array, position, name, at_least);
+        return mxGetPr(array);
     }
 
-    // The row count M of a real double array whose first column, elements
-    // 0 … M−1, the core reads. Rows alone promise no elements: an M×0 array
-    // has M rows and none.
-    int32_t first_column_rows(const mxArray* array, int position, const char* name) const {
+    // The first element of a real double array.
+    double scalar(const mxArray* array, int position, const char* name) const {
+        return doubles(array, position, name, 1)[0];
+    }
+
+    // The first column of a real double array, elements 0 … M−1, which the
+    // core reads. Rows alone promise no elements: an M×0 array has M rows and none.
+    Column first_column(const mxArray* array, int position, const char* name) const {
         require_real_double(array, position, name);
         const int32_t rows = count32(mxGetM(array), position, name, "rows");
         require_elements(array, position, name, static_cast<size_t>(rows));
-        return rows;
+        return {mxGetPr(array), rows};
+    }
+
+    // Every element of a real double array, in storage order, as one column.
+    Column all_elements(const mxArray* array, int position, const char* name) const {
+        require_real_double(array, position, name);
+        const int32_t rows = count32(mxGetNumberOfElements(array), position, name, "elements");
+        return {mxGetPr(array), rows};
+    }
+
+    // A real double matrix whose shape the gateway checks further before
+    // the core reads its data.
+    DoubleMatrix double_matrix(const mxArray* array, int position, const char* name) const {
+        require_real_double(array, position, name);
+        return {array, mxGetM(array), mxGetN(array)};
     }
 
     // A count the core holds as a 32-bit signed integer.
@@ -191,6 +208,21 @@ public:
     }
 
 private:
+    void require_real_double(const mxArray* array, int position, const char* name) const {
+        if (mxGetClassID(array) != mxDOUBLE_CLASS || mxIsComplex(array) || mxIsSparse(array)) {
+            fail("notRealDouble",
+                 describe(position, name) + " must be a real double array, not " + type_of(array) + ".");
+        }
+    }
+
+    void require_elements(const mxArray* array, int position, const char* name, size_t at_least) const {
+        if (mxGetNumberOfElements(array) < at_least) {
+            fail("tooFewElements", describe(position, name) + " must hold at least " + std::to_string(at_least) +
+                                       " element" + (at_least == 1 ? "" : "s") + ", but holds " +
+                                       std::to_string(mxGetNumberOfElements(array)) + ".");
+        }
+    }
+
     const char* function_;
 };
 

@@ -24,17 +24,15 @@ int32_t test_case_from(double value) {
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     volkit::run_gateway("normality_check", [&](const volkit::Gateway& gw) {
         gw.check_counts(nrhs, 5, "Five input required.", nlhs, 1, "One output required.");
-        gw.require_real_double(prhs[0], 1, "x");
-        const int32_t n = gw.count32(mxGetNumberOfElements(prhs[0]), 1, "x", "elements");
-        gw.require_double_elements(prhs[1], 2, "mu", 1);
-        gw.require_double_elements(prhs[2], 3, "sigma", 1);
-        gw.require_double_elements(prhs[3], 4, "alpha", 1);
-        gw.require_double_elements(prhs[4], 5, "adCase", 1);
+        const volkit::Column x = gw.all_elements(prhs[0], 1, "x");
+        const double mu = gw.scalar(prhs[1], 2, "mu");
+        const double sigma = gw.scalar(prhs[2], 3, "sigma");
+        const double alpha = gw.scalar(prhs[3], 4, "alpha");
+        const int32_t ad_case = test_case_from(gw.scalar(prhs[4], 5, "adCase"));
 
         bool reject;
         try {
-            reject = adtest_sorted_data(mxGetPr(prhs[0]), n, mxGetPr(prhs[1])[0], mxGetPr(prhs[2])[0],
-                                        mxGetPr(prhs[3])[0], test_case_from(mxGetPr(prhs[4])[0]));
+            reject = adtest_sorted_data(x.data, x.rows, mu, sigma, alpha, ad_case);
         } catch (const std::invalid_argument& error) {
             // The core's parameter errors reach the caller as plain messages.
             throw volkit::GatewayError(error.what());

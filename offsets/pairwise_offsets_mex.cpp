@@ -29,13 +29,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (p_columns != 2 || q_columns != 2) throw volkit::GatewayError("Only 2D point coordinates are supported.");
         // The core reads the lists as doubles: any other class would be read
         // past its end.
-        gw.require_real_double(prhs[0], 1, "P");
-        gw.require_real_double(prhs[1], 2, "Q");
+        const double* p = gw.doubles(prhs[0], 1, "P");
+        const double* q = gw.doubles(prhs[1], 2, "Q");
         const size_t bytes = gw.output_bytes(static_cast<size_t>(m), static_cast<size_t>(n), sizeof(double));
         plhs[0] = create_output(m, n);
         plhs[1] = create_output(m, n);
         volkit::fault_in_huge_output(mxGetPr(plhs[0]), bytes);
         volkit::fault_in_huge_output(mxGetPr(plhs[1]), bytes);
-        calcDiffMatrix(mxGetPr(plhs[0]), mxGetPr(plhs[1]), mxGetPr(prhs[0]), mxGetPr(prhs[1]), m, n);
+        calcDiffMatrix(mxGetPr(plhs[0]), mxGetPr(plhs[1]), p, q, m, n);
     });
 }
