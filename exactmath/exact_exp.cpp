@@ -349,6 +349,8 @@ double exp_accurate(double x) {
 
 // Exponentiates a block: the fast path across all lanes, in a loop the
 // compiler vectorises, then the accurate path for the lanes it left.
+// Written over LaneVector lanes instead, it ran 1.6x slower (gauss3_eval of
+// 16384 samples on AVX-512: 0.068 against 0.042 ms).
 VOLKIT_ALWAYS_INLINE void exp_block(const double* in, double* out, int32_t count) {
     constexpr int32_t kChunk = 256;
     for (int32_t start = 0; start < count; start += kChunk) {
