@@ -46,6 +46,9 @@ foreach(name IN LISTS table)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name})
+  if("libtiff" IN_LIST options)
+    target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_READS_FILES)
+  endif()
   # NumPy counts in npy_intp: the 64-bit size generation, as the .oct takes.
   toolkit_gateway_definitions(${name}_py 730 "${legacy_version}")
   target_include_directories(${name}_py PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)

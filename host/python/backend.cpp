@@ -43,6 +43,10 @@ namespace {
 // A Python error is already set; the call unwinds to return null.
 struct PythonError {};
 
+struct Scalar {
+    alignas(8) unsigned char bytes[8];
+};
+
 // Holds the GIL for its lifetime, taken back if the thread had released it.
 class GilHold {
 public:
@@ -80,8 +84,6 @@ struct Storage {
     // The NumPy array holding the elements (an input, possibly its aligned
     // Fortran-ordered copy, or an output), or null.
     PyObject* object = nullptr;
-    // The one element of a Python float, int or bool, kept here instead.
-    alignas(8) unsigned char scalar[8] = {};
     // A char array: its text as UTF-8 (file system bytes for a path given
     // as such) and as the UTF-16 code units a gateway reads.
     std::string text;
@@ -145,9 +147,10 @@ int class_of(const PyArray_Descr* descr) {
 // MATLAB's dimensions of a NumPy array: a 0-d array is 1×1 and a 1-d array
 // of n elements an n×1 column.
 void set_dims(mxArray_tag& array, PyArrayObject* numpy) {
-    std::vector<size_t> sizes;
-    for (int i = 0; i < PyArray_NDIM(numpy); ++i) sizes.push_back(static_cast<size_t>(PyArray_DIM(numpy, i)));
-    array.set_dims(sizes.data(), sizes.size());
+    size_t sizes[NPY_MAXDIMS];
+    const int ndim = PyArray_NDIM(numpy);
+    for (int i = 0; i < ndim; ++i) sizes[i] = static_cast<size_t>(PyArray_DIM(numpy, i));
+    array.set_dims(sizes, static_cast<size_t>(ndim));
 }
 
 // Text for a char array: UTF-8 bytes (for a path, the file system's own
@@ -209,28 +212,36 @@ void set_numpy(mxArray_tag& array, PyObject* object) {
     if (class_id != kUnknownClass) array.data = PyArray_DATA(typed);
 }
 
+// The one element of a Python float, int or bool lives in a slot of the
+// call, without storage of its own: a call on scalars makes fewer allocations.
 template <class Value>
-void set_scalar(mxArray_tag& array, int class_id, Value value) {
+void set_scalar(mxArray_tag& array, int class_id, Value value, Scalar& slot) {
     array.set_class(class_id);
     const size_t dims[2] = {1, 1};
     array.set_dims(dims, 2);
-    std::memcpy(array.storage->scalar, &value, sizeof value);
-    array.data = array.storage->scalar;
+    std::memcpy(slot.bytes, &value, sizeof value);
+    array.data = slot.bytes;
 }
 
 // An argument as a host array of the call.
-const mxArray_tag* wrap(PyObject* object) {
+const mxArray_tag* wrap(PyObject* object, Scalar& slot) {
     auto array = std::make_unique<mxArray_tag>();
-    array->storage.reset(new Storage);
     if (PyFloat_CheckExact(object)) {
-        set_scalar(*array, kDoubleClass, PyFloat_AS_DOUBLE(object));
-    } else if (PyBool_Check(object)) {
-        set_scalar(*array, kLogicalClass, static_cast<unsigned char>(object == Py_True));
-    } else if (PyLong_CheckExact(object)) {
+        set_scalar(*array, kDoubleClass, PyFloat_AS_DOUBLE(object), slot);
+        return adopt_array(std::move(array));
+    }
+    if (PyBool_Check(object)) {
+        set_scalar(*array, kLogicalClass, static_cast<unsigned char>(object == Py_True), slot);
+        return adopt_array(std::move(array));
+    }
+    if (PyLong_CheckExact(object)) {
         const double value = PyLong_AsDouble(object);
         if (value == -1.0 && PyErr_Occurred()) throw PythonError{};
-        set_scalar(*array, kDoubleClass, value);
-    } else if (PyUnicode_Check(object)) {
+        set_scalar(*array, kDoubleClass, value, slot);
+        return adopt_array(std::move(array));
+    }
+    array->storage.reset(new Storage);
+    if (PyUnicode_Check(object)) {
         set_text(*array, object);
     } else if (!PyArray_Check(object) && PyObject_HasAttrString(object, "__fspath__")) {
         // A path object: its text, decoded as the file system encodes names.
@@ -256,12 +267,12 @@ const mxArray_tag* wrap(PyObject* object) {
 // An output as Python gets it: the NumPy array itself, or a str.
 PyObject* to_python(const mxArray_tag* array) {
     if (array == nullptr) Py_RETURN_NONE;
-    const Storage& storage = *array->storage;
-    if (storage.object != nullptr && array->class_id != kCharClass) {
-        Py_INCREF(storage.object);
-        return storage.object;
+    const Storage* storage = array->storage.get();
+    if (storage != nullptr && storage->object != nullptr && array->class_id != kCharClass) {
+        Py_INCREF(storage->object);
+        return storage->object;
     }
-    if (array->class_id == kCharClass) {
+    if (storage != nullptr && array->class_id == kCharClass) {
         const auto* units = static_cast<const char*>(array->data);
         int byte_order = PY_LITTLE_ENDIAN ? -1 : 1;  // the machine's order, as held (no byte-order mark read)
         return PyUnicode_DecodeUTF16(units, static_cast<Py_ssize_t>(array->numel * 2), "surrogatepass", &byte_order);
@@ -282,16 +293,20 @@ void allocate_elements(mxArray_tag& array, bool zero) {
         throw std::invalid_argument(std::string("arrays of class ") + array.class_name +
                                     " cannot be created by this host");
     }
-    std::vector<npy_intp> dims;
-    for (size_t d : array.dims) {
-        if (d > static_cast<size_t>(NPY_MAX_INTP)) throw std::bad_alloc();
-        dims.push_back(static_cast<npy_intp>(d));
+    if (array.dims.size() > NPY_MAXDIMS) {
+        throw std::invalid_argument("arrays of more than " + std::to_string(NPY_MAXDIMS) +
+                                    " dimensions cannot be created by this host");
+    }
+    npy_intp dims[NPY_MAXDIMS];
+    const int ndim = static_cast<int>(array.dims.size());
+    for (int i = 0; i < ndim; ++i) {
+        if (array.dims[i] > static_cast<size_t>(NPY_MAX_INTP)) throw std::bad_alloc();
+        dims[i] = static_cast<npy_intp>(array.dims[i]);
     }
     StoragePtr storage(new Storage);
     {
         const GilHold gil;
-        const int ndim = static_cast<int>(dims.size());
-        PyObject* object = zero ? PyArray_ZEROS(ndim, dims.data(), type, 1) : PyArray_EMPTY(ndim, dims.data(), type, 1);
+        PyObject* object = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
         if (object == nullptr) {
             PyErr_Clear();  // NumPy's MemoryError, or a size beyond its limits
             throw std::bad_alloc();
@@ -404,6 +419,25 @@ void raise(const std::string& identifier, const std::string& message) {
     Py_DECREF(error);
 }
 
+// Value-initialised items, on the stack up to eight, on the heap beyond.
+template <class Item>
+class SmallVector {
+public:
+    explicit SmallVector(size_t count) : heap_(count > kLocal ? count : 0) {}
+    Item* data() { return heap_.empty() ? local_ : heap_.data(); }
+    Item& operator[](size_t i) { return data()[i]; }
+
+private:
+    static constexpr size_t kLocal = 8;
+    Item local_[kLocal] = {};
+    std::vector<Item> heap_;
+};
+
+// Inputs of this many elements in all keep a core busy for longer than
+// giving up the GIL and taking it back costs (about 0.2 µs); smaller calls
+// run with the GIL held, which other threads would hardly have had.
+constexpr size_t kReleaseFrom = 256;
+
 void write_printed(const std::string& printed) {
     if (!printed.empty()) PySys_FormatStdout("%s", printed.c_str());
 }
@@ -415,7 +449,7 @@ int initialize() {
     return 0;
 }
 
-PyObject* call_gateway(GatewayFunction gateway, PyObject* const* args, Py_ssize_t nargs) {
+PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs) {
     using namespace volkit::mex_api;
     if (nargs < 1 || !PyLong_Check(args[0])) {
         PyErr_SetString(PyExc_TypeError, "the first argument must be the number of outputs");
@@ -429,12 +463,21 @@ PyObject* call_gateway(GatewayFunction gateway, PyObject* const* args, Py_ssize_
         CallScope scope;
         const ActiveCall active(scope);
         try {
-            std::vector<const mxArray_tag*> inputs(static_cast<size_t>(nrhs));
-            for (int i = 0; i < nrhs; ++i) inputs[static_cast<size_t>(i)] = wrap(args[i + 1]);
+            // The slots (and the scalars' elements), on the stack for the
+            // counts the functions have.
             const int slots = std::max(nlhs, 1);
-            std::vector<mxArray_tag*> outputs(static_cast<size_t>(slots), nullptr);
-            {
+            SmallVector<const mxArray_tag*> inputs(static_cast<size_t>(nrhs));
+            SmallVector<mxArray_tag*> outputs(static_cast<size_t>(slots));
+            SmallVector<Scalar> scalars(static_cast<size_t>(nrhs));
+            size_t elements = 0;
+            for (int i = 0; i < nrhs; ++i) {
+                inputs[static_cast<size_t>(i)] = wrap(args[i + 1], scalars[static_cast<size_t>(i)]);
+                elements += inputs[static_cast<size_t>(i)]->numel;
+            }
+            if (gil == GilUse::kReleaseAlways || elements >= kReleaseFrom) {
                 const GilRelease released;
+                gateway(nlhs, outputs.data(), nrhs, inputs.data());
+            } else {
                 gateway(nlhs, outputs.data(), nrhs, inputs.data());
             }
             write_printed(scope.printed);

@@ -22,8 +22,14 @@ extern "C" void mexFunction(int nlhs, mxArray_tag* plhs[], int nrhs, const mxArr
 
 namespace {
 
+#ifdef VOLKIT_PYTHON_READS_FILES
+constexpr auto kGilUse = volkit::python_host::GilUse::kReleaseAlways;
+#else
+constexpr auto kGilUse = volkit::python_host::GilUse::kReleaseForLargeInputs;
+#endif
+
 PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    return volkit::python_host::call_gateway(mexFunction, args, nargs);
+    return volkit::python_host::call_gateway(mexFunction, kGilUse, args, nargs);
 }
 
 PyMethodDef methods[] = {

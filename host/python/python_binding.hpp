@@ -21,12 +21,17 @@ using GatewayFunction = void (*)(int nlhs, mxArray_tag* plhs[], int nrhs, const 
 // when NumPy cannot be imported.
 int initialize();
 
+// How a module's calls treat the GIL: one that reads files gives it up for
+// every call (it may wait on the disk); the others give it up whenever their
+// inputs are large enough for the core to outlast the release.
+enum class GilUse { kReleaseAlways, kReleaseForLargeInputs };
+
 // Calls a gateway as MATLAB would with nlhs outputs, over the Python
-// arguments args[1:] (args[0] is nlhs). The gateway runs with the GIL
-// released. Returns the output (a tuple of them for nlhs > 1), or null with
+// arguments args[1:] (args[0] is nlhs), the gateway running with the GIL
+// released as gil says. Returns the output (a tuple of them for nlhs > 1), or null with
 // the Python error set: volkit.Error, with the gateway's identifier and
 // message, for an error the gateway raised. What the gateway created and
 // did not return, and what it allocated with mxMalloc, is released first.
-PyObject* call_gateway(GatewayFunction gateway, PyObject* const* args, Py_ssize_t nargs);
+PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs);
 
 }  // namespace volkit::python_host
