@@ -22,12 +22,8 @@ set(package_dir ${TOOLKIT_PYTHON_DIR}/volkit)
 
 # The MEX API (host/api) over the NumPy backend; the API's own sources take
 # the toolkit's mex.h.
-add_library(python_binding STATIC ${PROJECT_SOURCE_DIR}/host/python/backend.cpp ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp
-                                  ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp)
-target_include_directories(python_binding PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
-                                                  ${PROJECT_SOURCE_DIR}/host/api)
+toolkit_add_binding(python_binding ${PROJECT_SOURCE_DIR}/host/python/backend.cpp)
 target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy)
-set_target_properties(python_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 set(package_files "")
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
@@ -36,26 +32,13 @@ foreach(name IN LISTS table)
     continue()  # not built for this platform
   endif()
   toolkit_module_row(${name} folder gateway sources options)
-  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
-  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  Python3_add_library(${name}_py MODULE WITH_SOABI ${PROJECT_SOURCE_DIR}/${folder}/${gateway}
-                      ${PROJECT_SOURCE_DIR}/host/python/entry.cpp)
-  set_target_properties(${name}_py PROPERTIES
-    OUTPUT_NAME _${name}
-    LIBRARY_OUTPUT_DIRECTORY ${package_dir}
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+  Python3_add_library(${name}_py MODULE WITH_SOABI)
+  toolkit_bind_module(${name}_py ${name} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
+                      ${PROJECT_SOURCE_DIR}/host/python/python.map)
+  set_target_properties(${name}_py PROPERTIES OUTPUT_NAME _${name} LIBRARY_OUTPUT_DIRECTORY ${package_dir})
   target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name})
   if("libtiff" IN_LIST options)
     target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_READS_FILES)
-  endif()
-  # NumPy counts in npy_intp: the 64-bit size generation, as the .oct takes.
-  toolkit_gateway_definitions(${name}_py 730 "${legacy_version}")
-  target_include_directories(${name}_py PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(${name}_py PRIVATE python_binding ${core})
-  if(TOOLKIT_ELF)
-    target_link_options(${name}_py PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/python/python.map")
-    set_property(TARGET ${name}_py APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/python/python.map)
   endif()
   # The help file, from which the function's docstring is made.
   add_custom_command(OUTPUT ${package_dir}/help/${name}.m

@@ -379,14 +379,6 @@ std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     return copy;
 }
 
-void* allocate_block(size_t bytes, bool zero) {
-    void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void release_block(void* block) noexcept { std::free(block); }
-
 // Collected per call and written to sys.stdout once the gateway returns.
 void print(const std::string& text) {
     if (CallScope* scope = current_call()) {
