@@ -236,8 +236,8 @@ NOTES = [
     "fill_nan: the core uses the OpenMP runtime's default thread count (2 here); NumPy and Octave use one thread.",
     "*From Python*: the volkit package of the build tree (`build/release/python`) and its peers timed in one "
     "process, call by call, inputs already made (Fortran-ordered where volkit reads them in place); "
-    "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* row "
-    "is the mean of 20,000 calls on one sample.",
+    "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* rows "
+    "take the least mean of 20 batches of 1,000 calls on one sample (median of the repeats).",
     "*From Octave*: the modules as Octave finds them by default, the `.oct` function files, which create their "
     "results as Octave arrays; the `.mex` rows are the modules of `build_mex`, whose every result Octave copies "
     "into an array of its own. Octave's arrays live in 4 KiB pages whose first touch costs more than the work; "
