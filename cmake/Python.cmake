@@ -23,7 +23,7 @@ set(package_dir ${TOOLKIT_PYTHON_DIR}/volkit)
 # The MEX API (host/api) over the NumPy backend; the API's own sources take
 # the toolkit's mex.h.
 toolkit_add_binding(python_binding ${PROJECT_SOURCE_DIR}/host/python/backend.cpp)
-target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy)
+target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy volkit_foundation)
 
 set(package_files "")
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)

@@ -1,6 +1,6 @@
 // Memory blocks of mxMalloc and mxCalloc from the C library's heap, for the
 // backends whose hosts keep no memory of their own (Octave, Python); the
-// embedded host takes its blocks from host/embedded/memory.cpp.
+// embedded host takes its blocks from foundation/host_memory.hpp.
 #include <cstdlib>
 #include <new>
 

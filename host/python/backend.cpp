@@ -36,6 +36,8 @@
 
 #include "backend.hpp"
 #include "call_scope.hpp"
+#include "host_memory.hpp"
+#include "huge_pages.hpp"
 #include "python_binding.hpp"
 
 namespace {
@@ -74,6 +76,58 @@ private:
 PyObject* checked(PyObject* object) {
     if (object == nullptr) throw PythonError{};
     return object;
+}
+
+// NumPy's allocator for the outputs of a huge page and more: host memory,
+// whose large blocks are mappings of their own advised as huge pages. From
+// NumPy's calloc they get 4 KiB pages, whose first writes cost more than the
+// core's work on them (several times a NumPy expression's time here). The
+// arrays keep the handler and free through it, so they own their memory.
+void* handler_malloc(void*, size_t bytes) {
+    try {
+        return volkit::allocate_host_memory(bytes, false);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* handler_calloc(void*, size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    try {
+        return volkit::allocate_host_memory(count * size, true);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* handler_realloc(void*, void* block, size_t bytes) {
+    try {
+        return volkit::reallocate_host_memory(block, bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void handler_free(void*, void* block, size_t) { volkit::release_host_memory(block); }
+
+PyDataMem_Handler host_memory_handler = {
+    "volkit_host_memory", 1, {nullptr, handler_malloc, handler_calloc, handler_realloc, handler_free}};
+PyObject* host_memory_capsule = nullptr;
+
+// A new Fortran-ordered NumPy array, large ones in host memory.
+PyObject* new_numpy_array(int ndim, npy_intp* dims, int type, size_t bytes, bool zero) {
+    PyObject* previous = nullptr;
+    const bool huge = volkit::wants_huge_pages(bytes);
+    if (huge) {
+        previous = PyDataMem_SetHandler(host_memory_capsule);
+        if (previous == nullptr) return nullptr;
+    }
+    PyObject* array = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
+    if (huge) {
+        Py_XDECREF(PyDataMem_SetHandler(previous));
+        Py_DECREF(previous);
+    }
+    return array;
 }
 
 }  // namespace
@@ -288,8 +342,8 @@ PyObject* to_python(const mxArray_tag* array) {
 
 }  // namespace
 
-// A NumPy array in Fortran order, zero-filled by NumPy's own calloc when
-// asked, so that it owns its memory and goes to Python as it is.
+// A NumPy array in Fortran order, zero-filled when asked, so that it owns
+// its memory and goes to Python as it is.
 void allocate_elements(mxArray_tag& array, bool zero) {
     // mex.h offers no access to imaginary parts, so no complex array is made.
     if (array.complex) throw std::invalid_argument("complex arrays are not supported by this host");
@@ -308,10 +362,12 @@ void allocate_elements(mxArray_tag& array, bool zero) {
         if (array.dims[i] > static_cast<size_t>(NPY_MAX_INTP)) throw std::bad_alloc();
         dims[i] = static_cast<npy_intp>(array.dims[i]);
     }
+    const size_t element_size = element_size_of(array.class_id);
+    if (array.numel > SIZE_MAX / element_size) throw std::bad_alloc();
     StoragePtr storage(new Storage);
     {
         const GilHold gil;
-        PyObject* object = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
+        PyObject* object = new_numpy_array(ndim, dims, type, array.numel * element_size, zero);
         if (object == nullptr) {
             PyErr_Clear();  // NumPy's MemoryError, or a size beyond its limits
             throw std::bad_alloc();
@@ -443,7 +499,8 @@ void write_printed(const std::string& printed) {
 
 int initialize() {
     import_array1(-1);
-    return 0;
+    host_memory_capsule = PyCapsule_New(&host_memory_handler, "mem_handler", nullptr);
+    return host_memory_capsule != nullptr ? 0 : -1;
 }
 
 PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs) {
