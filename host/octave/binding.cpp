@@ -195,7 +195,7 @@ void set_dims(mxArray_tag& array, const dim_vector& dv) {
     array.set_dims(sizes.data(), sizes.size());
 }
 
-dim_vector dims_of(const std::vector<size_t>& dims) {
+dim_vector dims_of(const Sizes<size_t>& dims) {
     dim_vector dv(1, 1);
     dv.resize(static_cast<int>(std::max<size_t>(dims.size(), 2)), 1);
     // Octave counts elements in a signed index type: a larger array cannot

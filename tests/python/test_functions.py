@@ -70,6 +70,19 @@ def test_fill_nan_keeps_class_and_shape():
     assert volkit.fill_nan(np.empty((0, 3)), 1.0).shape == (0, 3)
 
 
+@pytest.mark.parametrize("shape, matlab_shape", [
+    ((2, 1, 3, 1, 2, 2), (2, 1, 3, 1, 2, 2)),  # six dimensions kept
+    ((2, 3, 1, 1, 1, 1), (2, 3)),  # trailing singletons dropped, as MATLAB drops them
+    ((4,), (4, 1)),  # a 1-d array is a column
+])
+def test_fill_nan_output_has_matlab_shape(shape, matlab_shape):
+    x = np.arange(np.prod(shape), dtype=np.float64).reshape(shape)
+    x.flat[::3] = np.nan
+    y = volkit.fill_nan(x, -1.0)
+    assert_matlab_output(y, np.float64, matlab_shape)
+    assert (y.ravel(order="F") == np.where(np.isnan(x), -1.0, x).ravel(order="F")).all()
+
+
 def test_normality_check_accepts_and_rejects():
     from statistics import NormalDist
     x = np.array([NormalDist(10, 2).inv_cdf((i - 0.5) / 200) for i in range(1, 201)])
