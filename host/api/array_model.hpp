@@ -35,6 +35,50 @@ const char* class_name_of(int class_id);
 // Bytes per element; cell and struct slots are pointers, objects have none.
 size_t element_size_of(int class_id);
 
+// The sizes of an array: held in place up to four dimensions (nearly every
+// array), on the heap beyond, so that making a host array allocates nothing
+// for them; a call on scalars makes several arrays.
+template <class T>
+class Sizes {
+public:
+    size_t size() const { return size_; }
+    const T* data() const { return heap_.empty() ? local_ : heap_.data(); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    const T& back() const { return data()[size_ - 1]; }
+
+    void clear() {
+        heap_.clear();
+        size_ = 0;
+    }
+    void assign(const T* first, const T* last) {
+        clear();
+        for (; first != last; ++first) push_back(*first);
+    }
+    // Past four sizes, all of them move to the heap, which then holds them
+    // until they are cleared.
+    void push_back(T value) {
+        if (heap_.empty() && size_ < kLocal) {
+            local_[size_++] = value;
+            return;
+        }
+        if (heap_.empty()) heap_.assign(local_, local_ + size_);
+        heap_.push_back(value);
+        ++size_;
+    }
+    void pop_back() {
+        if (!heap_.empty()) heap_.pop_back();
+        --size_;
+    }
+
+private:
+    static constexpr size_t kLocal = 4;
+    T local_[kLocal] = {};
+    std::vector<T> heap_;
+    size_t size_ = 0;
+};
+
 // What a backend keeps behind an array: defined by each backend.
 struct Storage;
 struct StorageDeleter {
@@ -47,8 +91,8 @@ using StoragePtr = std::unique_ptr<Storage, StorageDeleter>;
 struct mxArray_tag {
     int class_id = volkit::mex_api::kUnknownClass;
     std::string class_name;     // as class() names it: an object's own class
-    std::vector<size_t> dims;   // at least two, no trailing singletons past two
-    std::vector<int> dims_int;  // the same, for the 32-bit generation
+    volkit::mex_api::Sizes<size_t> dims;  // at least two, no trailing singletons past two
+    volkit::mex_api::Sizes<int> dims_int;  // the same, for the 32-bit generation
     size_t numel = 0;
     bool complex = false;
     bool sparse = false;

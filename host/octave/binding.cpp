@@ -21,7 +21,6 @@
 #include <octave/parse.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -196,7 +195,7 @@ void set_dims(mxArray_tag& array, const dim_vector& dv) {
     array.set_dims(sizes.data(), sizes.size());
 }
 
-dim_vector dims_of(const std::vector<size_t>& dims) {
+dim_vector dims_of(const Sizes<size_t>& dims) {
     dim_vector dv(1, 1);
     dv.resize(static_cast<int>(std::max<size_t>(dims.size(), 2)), 1);
     // Octave counts elements in a signed index type: a larger array cannot
@@ -324,14 +323,6 @@ std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     copy->data = data_of(copy->storage->elements, true);
     return copy;
 }
-
-void* allocate_block(size_t bytes, bool zero) {
-    void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void release_block(void* block) noexcept { std::free(block); }
 
 void print(const std::string& text) { octave_stdout << text; }
 
