@@ -19,6 +19,10 @@ set -euo pipefail
 # users' machines.
 packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev
           octave-statistics clang libclang-rt-14-dev libmpfr-dev)
+# Many stacks and chunked arrays: octave-parallel for the parcellfun test;
+# Dask with its distributed scheduler, tifffile and matplotlib for volkit.dask,
+# its tests and the batch example.
+packages+=(octave-parallel python3-dask python3-distributed python3-tifffile python3-matplotlib)
 cross=0
 for option in "$@"; do
   case "$option" in
