@@ -79,7 +79,10 @@ def stack_paths(folder):
 
 
 def write_test_folder(folder, count, shape=(64, 64, 24), seed=0):
-    """COUNT float32 stacks [row, column, slice] of SHAPE: a forking tube in noise, with NaN dropouts."""
+    """COUNT float32 stacks [row, column, slice] of SHAPE: a forking tube in noise, with NaN dropouts.
+
+    The tube is three segments of radius 2.5 from random points to a fork.
+    """
     os.makedirs(folder, exist_ok=True)
     rng = np.random.default_rng(seed)
     grid = np.indices(shape, dtype=np.float64)
@@ -91,8 +94,10 @@ def write_test_folder(folder, count, shape=(64, 64, 24), seed=0):
         tube = np.zeros(shape, dtype=bool)
         for _ in range(3):
             tube |= _distance_to_segment(grid, rng.uniform(low, high), fork) <= 2.5
-        stack = (tube + 0.15 * rng.standard_normal(shape)).astype(np.float32)
-        stack[rng.random(shape) < 0.01] = np.nan
+        stack = (tube + 0.1 * rng.standard_normal(shape)).astype(np.float32)
+        # Dropouts as a scanning microscope makes them: lost rows of a slice.
+        for _ in range(shape[2] // 2):
+            stack[rng.integers(shape[0]), :, rng.integers(shape[2])] = np.nan
         path = os.path.join(folder, f"stack{k:04d}.tif")
         # Pages are slices: [slice, row, column].
         tifffile.imwrite(path, np.ascontiguousarray(stack.transpose(2, 0, 1)), imagej=True)
