@@ -21,6 +21,10 @@ bool erase_one(std::vector<T>& items, T item) {
 
 }  // namespace
 
+// A call holds its inputs and a few arrays more: room for them at once, as
+// the per-call cost counts for calls on scalars.
+CallScope::CallScope() { arrays_.reserve(16); }
+
 CallScope::~CallScope() {
     for (mxArray_tag* array : arrays_) destroy_array(array);
     for (void* block : blocks_) free_block(block);

@@ -21,7 +21,7 @@ struct Abort {
 
 class CallScope {
 public:
-    CallScope() = default;
+    CallScope();
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
     // Frees everything the call still owns.

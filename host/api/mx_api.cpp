@@ -75,6 +75,7 @@ void mxArray_tag::set_dims(const size_t* sizes, size_t ndim) {
     while (dims.size() < 2) dims.push_back(1);
     while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
     dims_int.clear();
+    dims_int.reserve(dims.size());
     for (size_t d : dims) dims_int.push_back(d > size_t{INT32_MAX} ? -1 : static_cast<int>(d));
     // An array with a zero-length dimension holds nothing, however long the
     // others are, even when their product would overflow.

@@ -1,0 +1,79 @@
+# Every module also as a CPython extension, volkit/_<name>.<soabi>.so: the
+# same gateway source, bound by host/python to NumPy arrays, with the
+# package's Python sources (python/volkit) and the help files its docstrings
+# are made from beside them in ${TOOLKIT_PYTHON_DIR}/volkit, so that
+# PYTHONPATH=${TOOLKIT_PYTHON_DIR} imports volkit from the build tree.
+#
+# Debian's own interpreter is preferred: it is the one with Debian's NumPy
+# (a python3 earlier on PATH may have none). pip's build passes the
+# interpreter it builds for as Python3_EXECUTABLE.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
+find_package(Python3 COMPONENTS Interpreter Development.Module NumPy)
+if(NOT Python3_FOUND OR NOT Python3_NumPy_FOUND)
+  message(STATUS "Python 3 with NumPy headers not found: the Python modules are not built")
+  set(TOOLKIT_HAVE_PYTHON OFF)
+  return()
+endif()
+set(TOOLKIT_HAVE_PYTHON ON)
+set(TOOLKIT_PYTHON_DIR ${PROJECT_BINARY_DIR}/python)
+set(package_dir ${TOOLKIT_PYTHON_DIR}/volkit)
+
+# The MEX API (host/api) over the NumPy backend; the API's own sources take
+# the toolkit's mex.h.
+add_library(python_binding STATIC ${PROJECT_SOURCE_DIR}/host/python/backend.cpp ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp
+                                  ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp)
+target_include_directories(python_binding PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
+                                                  ${PROJECT_SOURCE_DIR}/host/api)
+target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy)
+set_target_properties(python_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+set(package_files "")
+get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
+foreach(name IN LISTS table)
+  if(NOT TARGET ${name})
+    continue()  # not built for this platform
+  endif()
+  toolkit_module_row(${name} folder gateway sources options)
+  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
+  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
+  Python3_add_library(${name}_py MODULE WITH_SOABI ${PROJECT_SOURCE_DIR}/${folder}/${gateway}
+                      ${PROJECT_SOURCE_DIR}/host/python/entry.cpp)
+  set_target_properties(${name}_py PROPERTIES
+    OUTPUT_NAME _${name}
+    LIBRARY_OUTPUT_DIRECTORY ${package_dir}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name})
+  if("libtiff" IN_LIST options)
+    target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_READS_FILES)
+  endif()
+  # NumPy counts in npy_intp: the 64-bit size generation, as the .oct takes.
+  toolkit_gateway_definitions(${name}_py 730 "${legacy_version}")
+  target_include_directories(${name}_py PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
+  target_link_libraries(${name}_py PRIVATE python_binding ${core})
+  if(TOOLKIT_ELF)
+    target_link_options(${name}_py PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/python/python.map")
+    set_property(TARGET ${name}_py APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/python/python.map)
+  endif()
+  # The help file, from which the function's docstring is made.
+  add_custom_command(OUTPUT ${package_dir}/help/${name}.m
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${package_dir}/help/${name}.m
+                     DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/${name}.m VERBATIM)
+  list(APPEND package_files ${package_dir}/help/${name}.m)
+  set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_py)
+endforeach()
+
+file(GLOB python_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/python/volkit
+     ${PROJECT_SOURCE_DIR}/python/volkit/*.py ${PROJECT_SOURCE_DIR}/python/volkit/*.pyi
+     ${PROJECT_SOURCE_DIR}/python/volkit/py.typed)
+foreach(file IN LISTS python_sources)
+  add_custom_command(OUTPUT ${package_dir}/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/python/volkit/${file} ${package_dir}/${file}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/python/volkit/${file} VERBATIM)
+  list(APPEND package_files ${package_dir}/${file})
+endforeach()
+get_property(python_modules GLOBAL PROPERTY TOOLKIT_PYTHON_MODULES)
+add_custom_target(python_package ALL DEPENDS ${package_files})
+add_dependencies(python_package ${python_modules})

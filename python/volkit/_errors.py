@@ -1,0 +1,48 @@
+"""The exceptions volkit's functions raise."""
+
+
+class Error(Exception):
+    """An error a volkit function raised.
+
+    ``identifier`` is the error's identifier as MATLAB reports it
+    (``"gauss3_eval:notRealDouble"``; empty for the errors that carry none),
+    and the message is MATLAB's. Each kind is also the built-in exception
+    that fits it: see the subclasses.
+    """
+
+    identifier = ""
+
+
+class InputTypeError(Error, TypeError):
+    """An input of the wrong class or kind (``:notRealDouble``, ``:notLogical``, ...)."""
+
+
+class InputValueError(Error, ValueError):
+    """An input of the right class but the wrong size or value."""
+
+
+class FileError(Error, OSError):
+    """``tiff_stack_dims`` could not read a TIFF stack from the path (``tiff:inputError``)."""
+
+
+class OutOfMemory(Error, MemoryError):
+    """The memory a call needs could not be had (``:outOfMemory``)."""
+
+
+_TYPE_MNEMONICS = frozenset({"notRealDouble", "notReal", "notLogical", "badFill", "TypeError"})
+
+
+def error_for(identifier, message):
+    """The exception for an error a module raised, chosen by its identifier."""
+    mnemonic = identifier.rpartition(":")[2]
+    if identifier == "tiff:inputError":
+        kind = FileError
+    elif mnemonic == "outOfMemory":
+        kind = OutOfMemory
+    elif mnemonic in _TYPE_MNEMONICS:
+        kind = InputTypeError
+    else:
+        kind = InputValueError
+    error = kind(message)
+    error.identifier = identifier
+    return error
