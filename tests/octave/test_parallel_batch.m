@@ -58,8 +58,3 @@ for k = 2:dims(3)
   imwrite(stack(:, :, k), path, 'WriteMode', 'append');
 end
 end
-
-function remove_folder(folder)
-confirm_recursive_rmdir(false, 'local');
-rmdir(folder, 's');
-end
