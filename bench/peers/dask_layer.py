@@ -17,22 +17,12 @@ import argparse
 import os
 import sys
 import tempfile
-import time
 
 import numpy as np
 
 import peer_output
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
-
-
-def timed(call, repeats):
-    seconds = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    return seconds
 
 
 def main():
@@ -65,17 +55,17 @@ def main():
                               dashboard_address=":0") as cluster, Client(cluster) as client:
                 batch_stacks.run_batch(client, paths[:workers], progress=False)  # workers warm
                 report("batch", f"{args.stacks} stacks, workers={workers}",
-                       timed(lambda: batch_stacks.run_batch(client, paths, progress=False), args.repeats))
+                       peer_output.seconds_of(lambda: batch_stacks.run_batch(client, paths, progress=False), args.repeats))
                 if workers == 2:
                     tasks = 1000
                     x = da.from_array(np.linspace(-3, 3, tasks), chunks=1)
                     v = volkit.dask.gauss3_eval(x, x, x, [0.0, 0.0, 0.0], 1.0, 2.0)
-                    report("task", "1 sample", timed(lambda: v.compute(), args.repeats), per=tasks)
+                    report("task", "1 sample", peer_output.seconds_of(lambda: v.compute(), args.repeats), per=tasks)
 
     one = np.array([0.5])
     calls = 10000
     report("direct_call", "1 sample",
-           timed(lambda: [volkit.gauss3_eval(one, one, one, [0.0, 0.0, 0.0], 1.0, 2.0) for _ in range(calls)],
+           peer_output.seconds_of(lambda: [volkit.gauss3_eval(one, one, one, [0.0, 0.0, 0.0], 1.0, 2.0) for _ in range(calls)],
                  args.repeats), per=calls)
 
     rng = np.random.default_rng(1)
@@ -86,8 +76,8 @@ def main():
     out = np.empty_like(x)
     chunked = volkit.dask.fill_nan(da.from_array(x, chunks=chunk), 0.0)
     with dask.config.set(scheduler="threads"):
-        report("chunked_fill_nan", size, timed(lambda: da.store(chunked, out), args.repeats))
-    report("in_memory_fill_nan", size, timed(lambda: volkit.fill_nan(x, 0.0), args.repeats))
+        report("chunked_fill_nan", size, peer_output.seconds_of(lambda: da.store(chunked, out), args.repeats))
+    report("in_memory_fill_nan", size, peer_output.seconds_of(lambda: volkit.fill_nan(x, 0.0), args.repeats))
     assert np.array_equal(out, volkit.fill_nan(x, 0.0).ravel())
 
     if args.json:

@@ -11,20 +11,10 @@ Prints one line per case: name, median milliseconds, samples per second
 (with --json, the rows of bench/peers/peer_output.py).
 """
 import argparse
-import time
 
 import numpy as np
 
 import peer_output
-
-
-def seconds_of(function, repeats):
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return times
 
 
 def main():
@@ -64,7 +54,7 @@ def main():
     rows = []
     for name, function, samples in cases:
         function()  # warm up
-        times = seconds_of(function, repeats)
+        times = peer_output.seconds_of(function, repeats)
         rows.append(peer_output.row(name.split()[0], samples, times))
         if not args.json:
             ms = float(np.median(times)) * 1e3

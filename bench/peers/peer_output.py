@@ -12,11 +12,22 @@ times are wall-clock seconds of single calls.
 """
 import json
 import statistics
+import time
 
 
 def add_json_flag(parser):
     parser.add_argument("--json", action="store_true",
                         help="print one JSON document for bench/report.py instead of the table")
+
+
+def seconds_of(function, repeats):
+    """The wall-clock seconds of REPEATS calls of FUNCTION, one by one."""
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return times
 
 
 def row(case, size, seconds, **extra):

@@ -188,7 +188,8 @@ def accum_derivs3(u, v, w, a, b, sxy, sz):
     so the sums of each chunk continue from those of the chunk before: the
     bits of one call over all the samples. The chunks are therefore summed
     one after another, in a chain of tasks, not in parallel; each task
-    holds one chunk, so a sample larger than memory can stream from disk.
+    needs one chunk and the sums so far, so a sample larger than memory can
+    stream from disk chunk by chunk.
     """
     function = volkit.accum_derivs3
     u = da.asarray(u)
