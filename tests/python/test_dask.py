@@ -139,6 +139,15 @@ def test_errors_of_the_function_itself(client):
     with pytest.raises(volkit.Error) as raised:
         vd.gauss3_eval(da.ones(5, dtype=np.float32, chunks=2), np.ones(5), np.ones(5), [0, 0, 0], 1, 1)
     assert raised.value.identifier == "gauss3_eval:notRealDouble"
+    # Sizes too: the message counts the whole sample, as one call's would.
+    for call in (lambda module, y: module.gauss3_eval(np.ones(6), y, np.ones(6), [0, 0, 0], 1, 1),
+                 lambda module, y: module.accum_derivs3(np.ones(6), y, *[np.ones(6)] * 3, 1, 1)):
+        with pytest.raises(volkit.Error) as whole:
+            call(volkit, np.ones(5))
+        with pytest.raises(volkit.Error) as chunked:
+            call(vd, da.ones(5, chunks=2))
+        assert (chunked.value.identifier, str(chunked.value)) == (whole.value.identifier, str(whole.value))
+        assert whole.value.identifier.endswith(":tooFewElements")
     # A NaN with an empty fill value: when the chunk holding it is computed.
     with pytest.raises(volkit.Error) as raised:
         compute(client, vd.fill_nan(da.from_array(np.array([1.0, 2.0, np.nan]), chunks=1), np.zeros(0)))
