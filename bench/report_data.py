@@ -124,6 +124,29 @@ def table_lines():
                           [peer, (f"pairwise_offsets.mex from Octave{pages}",
                                   (mex_source, ("octave_pairwise_offsets", size)))]))
 
+    # From Python: volkit's extensions beside the Python peers, in one run.
+    def py(case, size):
+        return ("python", (case, size))
+    for volume, label in (("ball", "ball 100^3"), ("tubes", "tubes 256x256x128"), ("blobs", "blobs 192^3")):
+        L.append(Line("thin_volume", label, "end to end (from Python)", py("volkit.thin_volume", volume),
+                      [("scikit-image skeletonize_3d", py("skimage_skeletonize_3d", volume))]))
+    L.append(Line("normality_check", "10^6", "sorts a copy, end to end (from Python)",
+                  py("volkit.normality_check", "1000000"),
+                  [("SciPy stats.anderson (sorts, estimates)", py("scipy.stats.anderson", "1000000"))]))
+    for pages in (100, 10000, 70000):
+        L.append(Line("tiff_stack_dims", f"{pages:,} pages", "whole probe (from Python)",
+                      py("volkit.tiff_stack_dims", str(pages)),
+                      [("tifffile len(pages)", py("tifffile_len_pages", str(pages)))]))
+    L.append(Line("fill_nan", "10^7 doubles", "end to end (from Python)", py("volkit.fill_nan", "10000000"),
+                  [("NumPy np.where(np.isnan(x), v, x)", py("numpy_where_isnan", "10000000"))]))
+    L.append(Line("pairwise_offsets", "m=5000, n=5000", "end to end (from Python)",
+                  py("volkit.pairwise_offsets", "5000x5000"),
+                  [("NumPy broadcasting", py("numpy_broadcasting", "5000x5000"))]))
+    L.append(Line("gauss3_eval", "10^7", "end to end (from Python)", py("volkit.gauss3_eval", "10000000"),
+                  [("NumPy expression", py("numpy_gauss3_eval", "10000000"))]))
+    L.append(Line("gauss3_eval", "1 sample", "per call (from Python)", py("volkit.gauss3_eval", "1 sample"),
+                  [("NumPy np.exp of a one-element array", py("numpy_exp_one_element", "1 sample"))]))
+
     dk = "py_dask"
     L.append(Line("batch_stacks.py", "16 stacks 128x128x48", "LocalCluster, 2 worker processes",
                   (dk, ("batch", "16 stacks, workers=2")),
@@ -181,6 +204,21 @@ TARGETS = [
     *[(f"pairwise_offsets ahead of Octave's implicit expansion ({m}x{n}, from Octave{pages})",
        (source, ("octave_pairwise_offsets", f"{m}x{n}")), [(source, ("octave_implicit_expansion", f"{m}x{n}"))], 1.0)
       for m, n in ((5000, 5000), (20000, 2000)) for source, pages in (("octave", ""), ("octave_huge", ", huge pages"))],
+    # From Python: ahead of each peer end to end; a call on one sample within
+    # 3x of NumPy's on a one-element array (the per-call cost of the binding).
+    *[(f"thin_volume ahead of skeletonize_3d from Python ({v})", ("python", ("volkit.thin_volume", v)),
+       [("python", ("skimage_skeletonize_3d", v))], 1.0) for v in ("ball", "tubes", "blobs")],
+    *[(f"{f} ahead of {peer} from Python ({size})", ("python", (f"volkit.{f}", size)), [("python", (case, size))], 1.0)
+      for f, peer, case, size in (
+          ("normality_check", "scipy.stats.anderson", "scipy.stats.anderson", "1000000"),
+          ("tiff_stack_dims", "tifffile page counting", "tifffile_len_pages", "100"),
+          ("tiff_stack_dims", "tifffile page counting", "tifffile_len_pages", "10000"),
+          ("tiff_stack_dims", "tifffile page counting", "tifffile_len_pages", "70000"),
+          ("fill_nan", "np.where", "numpy_where_isnan", "10000000"),
+          ("pairwise_offsets", "NumPy broadcasting", "numpy_broadcasting", "5000x5000"),
+          ("gauss3_eval", "the NumPy expression", "numpy_gauss3_eval", "10000000"))],
+    ("gauss3_eval of scalars from Python within 3x of np.exp of a one-element array",
+     ("python", ("volkit.gauss3_eval", "1 sample")), [("python", ("numpy_exp_one_element", "1 sample"))], 3.0),
     # The other modules lose nothing by the .oct binding.
     *[(f"gauss3_eval.oct no slower than gauss3_eval.mex (10^6, from Octave{pages})",
        (source, ("octave_gauss3_eval", "1000000")), [(mex_source, ("octave_gauss3_eval", "1000000"))], 1.0)
@@ -209,6 +247,10 @@ NOTES = [
     "tiff_stack_dims: directory indices are 16-bit, so the probe stops counting at 65,536 directories; "
     "on the 70,000-page file libtiff and tifffile walk all 70,000.",
     "fill_nan: the core uses the OpenMP runtime's default thread count (2 here); NumPy and Octave use one thread.",
+    "*From Python*: the volkit package of the build tree (`build/release/python`) and its peers timed in one "
+    "process, call by call, inputs already made (Fortran-ordered where volkit reads them in place); "
+    "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* row "
+    "is the mean of 20,000 calls on one sample.",
     "Dask: the batch rows time `run_batch` of `examples/batch_stacks.py` on a running LocalCluster (one thread "
     "per worker process), so their ratio is the speed-up of the second process; the per-task row is the "
     "scheduler's cost of one chunk of one sample, the direct call's the binding's. The chunked `fill_nan` "
@@ -231,6 +273,7 @@ SOURCE_LABELS = {
     "py_pair_blocks3_2": "NumPy/BLAS, 2 threads (bench/peers/pair_blocks3.py)",
     "offsets": "bench_offsets", "py_offsets": "NumPy (bench/peers/offsets.py)",
     "nanfill": "bench_nanfill", "py_nanfill": "NumPy (bench/peers/nanfill.py)",
+    "python": "volkit from Python and its Python peers in one process (bench/peers/volkit_python.py)",
     "octave": "Octave built-ins and the .oct modules from Octave (bench/peers/offsets_nanfill.m)",
     "octave_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
     "octave_mex": "the .mex modules of build_mex from Octave (bench/peers/offsets_nanfill.m)",

@@ -57,6 +57,7 @@ class Runner:
         self.sources = {}
         self.importable = {}
         self.peer_info = {}
+        self.made = {}  # inputs written once per run, shared by the steps
 
     def log(self, text):
         print(text, file=sys.stderr, flush=True)
@@ -183,9 +184,31 @@ def run_normality(r):
     r.python_peer("py_normality", "normality.py", ["--repeats", r.args.repeats], ["numpy", "scipy"])
 
 
+def make_stacks(r):
+    """The TIFF stacks of tiffstack_fixture, written once per run; (folder, failure)."""
+    if "stacks" not in r.made:
+        stacks = os.path.join(r.inputs, "stacks")
+        _, failure = r.run("tiffstack_fixture", [os.path.join(r.bench_dir, "tiffstack_fixture"), stacks])
+        r.made["stacks"] = (stacks, failure)
+    return r.made["stacks"]
+
+
+def make_volumes(r):
+    """The thinning volumes of thinning_volumes.py, written once per run; (folder, failure)."""
+    if "volumes" not in r.made:
+        volumes = os.path.join(r.inputs, "thinning_volumes")
+        missing = r.missing_modules(["numpy", "scipy"])
+        if missing:
+            failure = "failed: no volumes (" + ", ".join(missing) + " not installed)"
+        else:
+            _, failure = r.run("thinning_volumes",
+                               [PYTHON, os.path.join(ROOT, "bench", "thinning_volumes.py"), volumes])
+        r.made["volumes"] = (volumes, failure)
+    return r.made["volumes"]
+
+
 def run_tiffstack(r):
-    stacks = os.path.join(r.inputs, "stacks")
-    _, failure = r.run("tiffstack_fixture", [os.path.join(r.bench_dir, "tiffstack_fixture"), stacks])
+    stacks, failure = make_stacks(r)
     if failure:
         r.sources["tiffstack"] = r.sources["py_tiffstack"] = Source(reason=f"failed: no stacks ({failure})")
         return
@@ -196,14 +219,7 @@ def run_tiffstack(r):
 
 
 def run_thinning(r):
-    volumes = os.path.join(r.inputs, "thinning_volumes")
-    missing = r.missing_modules(["numpy", "scipy"])
-    if missing:
-        reason = "failed: no volumes (" + ", ".join(missing) + " not installed)"
-        for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
-            r.sources[name] = Source(reason=reason)
-        return
-    _, failure = r.run("thinning_volumes", [PYTHON, os.path.join(ROOT, "bench", "thinning_volumes.py"), volumes])
+    volumes, failure = make_volumes(r)
     if failure:
         for name in ("thinning", "thinning_reference", "thinning_memory", "py_thinning"):
             r.sources[name] = Source(reason=failure)
@@ -240,6 +256,19 @@ def run_offsets_nanfill(r):
         r.octave_peer(source, "offsets_nanfill", [os.path.join(r.build, folder), r.args.repeats, "json"], env=env)
 
 
+def run_python(r):
+    """volkit from Python (the build tree's package) beside its Python peers,
+    on the same stacks and volumes as the other steps."""
+    stacks, stacks_failure = make_stacks(r)
+    volumes, volumes_failure = make_volumes(r)
+    if stacks_failure or volumes_failure:
+        r.sources["python"] = Source(reason=f"failed: no inputs ({stacks_failure or volumes_failure})")
+        return
+    r.python_peer("python", "volkit_python.py",
+                  ["--volumes", volumes, "--stacks", stacks, "--repeats", r.args.repeats],
+                  ["numpy", "scipy", "skimage", "tifffile"], env={"PYTHONPATH": os.path.join(r.build, "python")})
+
+
 def run_dask(r):
     # volkit from the build tree, the batch example from examples/.
     r.python_peer("py_dask", "dask_layer.py", ["--repeats", r.args.repeats],
@@ -249,4 +278,4 @@ def run_dask(r):
 
 STEPS = {"gaussian": run_gaussian, "normality": run_normality, "tiffstack": run_tiffstack,
          "thinning": run_thinning, "pair_blocks3": run_pair_blocks3, "offsets_nanfill": run_offsets_nanfill,
-         "dask": run_dask}
+         "python": run_python, "dask": run_dask}

@@ -19,10 +19,16 @@ set -euo pipefail
 # users' machines.
 packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octave liboctave-dev libomp-dev
           octave-statistics clang libclang-rt-14-dev libmpfr-dev)
+# The Python package (cmake/Python.cmake, pyproject.toml) and its tests: the
+# headers of Debian's Python and NumPy, setuptools, wheel, build, venv and pip
+# for the install test, pytest and hypothesis for the suite, tifffile and
+# matplotlib for the TIFF tests and the Python demo.
+packages+=(python3-dev python3-numpy python3-setuptools python3-wheel python3-build python3-venv python3-pip
+           python3-pytest python3-hypothesis python3-tifffile python3-matplotlib)
 # Many stacks and chunked arrays: octave-parallel for the parcellfun test;
-# Dask with its distributed scheduler, tifffile and matplotlib for volkit.dask,
-# its tests and the batch example.
-packages+=(octave-parallel python3-dask python3-distributed python3-tifffile python3-matplotlib)
+# Dask with its distributed scheduler for volkit.dask, its tests and the batch
+# example (which reads with tifffile, above).
+packages+=(octave-parallel python3-dask python3-distributed)
 cross=0
 for option in "$@"; do
   case "$option" in

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # test.sh: every test. Installs what is missing, then builds and runs
 #   1. the release build: C++ tests (GoogleTest under CTest), module export
-#      checks, and the Octave suite against the .oct modules and the .mex
-#      modules build_mex.m built;
+#      checks, the Octave suite against the .oct modules and the .mex
+#      modules build_mex.m built, and the Python suite against the build
+#      tree's package and against the package as pip and python3 -m build
+#      install it (python_suite, python_package);
 #   2. the same C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. the C++ tests built from the code a compiler without GNU extensions

@@ -5,7 +5,7 @@ the same way."""
 import pathlib
 
 import numpy as np
-import pytest
+import tifffile
 
 import volkit
 
@@ -80,7 +80,6 @@ def cases(tmp_path):
     yield "fill_nan/double", volkit.fill_nan, (with_nans.reshape((40, 25), order="F"), 2.5)
     yield "fill_nan/single", volkit.fill_nan, (with_nans.astype(np.float32).reshape((40, 25), order="F"), -1.0)
 
-    tifffile = pytest.importorskip("tifffile")
     counted = tmp_path / "counted.tif"  # big-endian BigTIFF, directories counted
     tifffile.imwrite(counted, np.zeros((9, 5, 7), np.uint8), bigtiff=True, byteorder=">", photometric="minisblack")
     yield "tiff_stack_dims/counted", volkit.tiff_stack_dims, (str(counted),)

@@ -5,6 +5,7 @@ import math
 
 import numpy as np
 import pytest
+import tifffile
 
 import volkit
 
@@ -86,7 +87,6 @@ def test_thin_volume_of_a_block_is_its_centre():
 
 
 def test_tiff_stack_dims_reads_height_width_and_pages(tmp_path):
-    tifffile = pytest.importorskip("tifffile")
     path = tmp_path / "stack.tif"
     tifffile.imwrite(path, np.zeros((3, 4, 5), np.uint8), photometric="minisblack")
     for given in (str(path), path):  # a str or a path object
