@@ -16,8 +16,8 @@ mkdir(folder);
 cleanup = onCleanup(@() remove_folder(folder));
 rand('state', 5);  %#ok<RAND>
 sizes = [14 12 9; 9 16 11; 12 12 12; 10 15 8; 16 9 10];
-paths = cell(1, rows(sizes));
-for k = 1:rows(sizes)
+paths = cell(1, size(sizes, 1));
+for k = 1:size(sizes, 1)
   paths{k} = write_stack(folder, sprintf('stack%d.tif', k), sizes(k, :));
 end
 [skeletons, counts] = parcellfun(2, @analyse_stack, paths, 'UniformOutput', false, 'VerboseLevel', 0);
