@@ -26,7 +26,6 @@ import os
 import re
 import statistics
 import sys
-import time
 
 import numpy as np
 
@@ -40,21 +39,12 @@ import volkit  # noqa: E402
 SCALAR_CALLS = 20000
 
 
-def timed(function, repeats):
-    seconds = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        seconds.append(time.perf_counter() - start)
-    return seconds
-
-
 def per_call(function, repeats):
     """Seconds per call, from repeats of SCALAR_CALLS calls."""
     def calls():
         for _ in range(SCALAR_CALLS):
             function()
-    return [s / SCALAR_CALLS for s in timed(calls, repeats)]
+    return [s / SCALAR_CALLS for s in peer_output.seconds_of(calls, repeats)]
 
 
 def cases(args):
@@ -118,7 +108,7 @@ def main():
     rows = []
     for case, size, function in cases(args):
         function()  # first touch of inputs and code
-        rows.append(peer_output.row(case, size, timed(function, args.repeats)))
+        rows.append(peer_output.row(case, size, peer_output.seconds_of(function, args.repeats)))
     for case, size, function in scalar_cases():
         per_call(function, 1)
         rows.append(peer_output.row(case, size, per_call(function, args.repeats)))
