@@ -6,14 +6,13 @@ import csv
 import os
 import sys
 
+import dask.array as da
+import dask.distributed as distributed
 import numpy as np
 import pytest
 
 import volkit
 import volkit.dask as vd
-
-da = pytest.importorskip("dask.array")
-distributed = pytest.importorskip("dask.distributed")
 
 # The workers are started after this, with this path: they import the example too.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
