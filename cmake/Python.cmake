@@ -71,15 +71,17 @@ foreach(name IN LISTS table)
   list(APPEND package_files ${package_dir}/help/${name}.m)
 endforeach()
 
-# accum_derivs3 continued from the sums of the samples before: volkit.dask
-# carries a chunked sample's running sums with it from chunk to chunk. A
-# gateway for Python only, not a MATLAB function.
-if(TARGET accum_derivs3)
-  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_gaussian)
-  get_target_property(legacy_version accum_derivs3 TOOLKIT_LEGACY_VERSION)
-  toolkit_python_extension(accum_derivs3_carry ${PROJECT_SOURCE_DIR}/gaussian/accum_derivs3_carry_mex.cpp "${core}" ""
-                           "${legacy_version}")
-endif()
+# accum_derivs3 and pair_blocks3 continued from the sums of the samples
+# before: volkit.dask carries a chunked sample's running sums with it from
+# chunk to chunk. Gateways for Python only, not MATLAB functions.
+foreach(name IN ITEMS accum_derivs3 pair_blocks3)
+  if(TARGET ${name})
+    get_property(core GLOBAL PROPERTY TOOLKIT_CORE_gaussian)
+    get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
+    toolkit_python_extension(${name}_carry ${PROJECT_SOURCE_DIR}/gaussian/${name}_carry_mex.cpp "${core}" ""
+                             "${legacy_version}")
+  endif()
+endforeach()
 
 file(GLOB python_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/python/volkit
      ${PROJECT_SOURCE_DIR}/python/volkit/*.py ${PROJECT_SOURCE_DIR}/python/volkit/*.pyi
