@@ -12,17 +12,16 @@ Which functions split, and why the result keeps its bits:
   gives exactly the bits of one call on the whole array.
 - ``pairwise_offsets(P, Q)``: each output block is one call on a row chunk of
   P and one of Q.
-- ``accum_derivs3`` sums over all samples in one running sum in sample order
-  (starting from zeros). A sample in several chunks is therefore carried
-  from chunk to chunk in order: serial, but a sample larger than memory can
+- ``accum_derivs3`` and ``pair_blocks3`` sum over all samples, each entry
+  one running sum in sample order (starting from zeros). Samples in several
+  chunks are therefore summed chunk after chunk, each chunk continuing from
+  the sums of the one before: serial, but a sample larger than memory can
   stream from disk with the exact result.
-- ``pair_blocks3`` (sums over all samples for every pair of centres, one
-  whole matrix), ``normality_check`` (the whole sorted sample) and
-  ``thin_volume`` (the whole volume, thinned in passes until nothing
-  changes) have no split that keeps the bits. Given an input in more than
-  one chunk they raise ``ChunkedInputError``: rechunk it to one chunk
-  (``a.rechunk(-1)``) if it fits in memory, or, for many inputs, map the
-  in-memory function over them.
+- ``normality_check`` (the whole sorted sample) and ``thin_volume`` (the
+  whole volume, thinned in passes until nothing changes) have no split that
+  keeps the bits. Given an input in more than one chunk they raise
+  ``ChunkedInputError``: rechunk it to one chunk (``a.rechunk(-1)``) if it
+  fits in memory, or, for many inputs, map the in-memory function over them.
 
 Many independent inputs (volumes, files) are mapped with Dask's own tools,
 one task per input, each a plain ``volkit`` call::
@@ -51,7 +50,7 @@ import dask
 import dask.array as da
 
 import volkit
-from volkit import _accum_derivs3_carry
+from volkit import _accum_derivs3_carry, _pair_blocks3_carry
 
 __all__ = ["fill_nan", "gauss3_eval", "gauss3_eval_approx", "pairwise_offsets", "accum_derivs3", "pair_blocks3",
            "normality_check", "thin_volume", "ChunkedInputError"]
@@ -64,9 +63,9 @@ class ChunkedInputError(volkit.InputValueError):
     """
 
 
-def _chunked_error(function, name):
+def _chunked_error(function, name, why="and no split of it gives the result of one call"):
     error = ChunkedInputError(
-        f"{function}: {name} is in more than one chunk, and no split of it gives the result of one call. "
+        f"{function}: {name} is in more than one chunk, {why}. "
         f"Rechunk it to one chunk ({name}.rechunk(-1)) if it fits in memory, or map volkit.{function} "
         "over many inputs (client.map, dask.bag or dask.delayed).")
     error.identifier = f"{function}:chunked"
@@ -204,16 +203,32 @@ def accum_derivs3(u, v, w, a, b, sxy, sz):
     if m == 0 or column.numblocks[0] == 1:
         return _one_call(function, [(3, 1), (3, 3)], np.float64, u, *others, sxy, sz)
     rows = column.chunks[0]
-    blocks = [x.to_delayed().ravel() for x in [column] + [_first_elements(x, m).rechunk((rows,)) for x in others]]
-    sums = (np.zeros((3, 1), order="F"), np.zeros((3, 3), order="F"))
-    carry = dask.delayed(_carry, pure=True, nout=2)
-    for k in range(len(rows)):
-        sums = carry(*(b[k] for b in blocks), sxy, sz, *sums)
+    chunks = [column] + [_first_elements(x, m).rechunk((rows,)) for x in others]
+    sums = _carried(function, _accum_derivs3_from, 2, chunks, (sxy, sz))
     return tuple(da.from_delayed(x, shape, dtype=np.float64) for x, shape in zip(sums, [(3, 1), (3, 3)]))
 
 
-def _carry(u, v, w, a, b, sxy, sz, g, h):
+def _carried(function, carry, outputs, chunks, parameters):
+    """The sums of FUNCTION over the row chunks of CHUNKS (Dask arrays chunked
+    alike along their first axis), one chunk after another: the first chunk
+    by FUNCTION itself, from the zeros it starts with, every other by CARRY,
+    the same gateway continuing from the sums before (given last). Delayed
+    values, a tuple of them when OUTPUTS > 1."""
+    nout = outputs if outputs > 1 else None
+    blocks = [x.to_delayed().ravel() for x in chunks]
+    sums = dask.delayed(function, pure=True, nout=nout)(*(b[0] for b in blocks), *parameters)
+    step = dask.delayed(carry, pure=True, nout=nout)
+    for k in range(1, len(blocks[0])):
+        sums = step(*(b[k] for b in blocks), *parameters, *(sums if nout else [sums]))
+    return sums
+
+
+def _accum_derivs3_from(u, v, w, a, b, sxy, sz, g, h):
     return _accum_derivs3_carry.call(2, u, v, w, a, b, sxy, sz, g, h)
+
+
+def _pair_blocks3_from(u, v, w, a, k):
+    return _pair_blocks3_carry.call(1, u, v, w, a, k)
 
 
 def _one_call(function, shapes, dtype, *args):
@@ -234,15 +249,28 @@ def _one_chunk_each(function, names, args):
 
 
 def pair_blocks3(u, v, w, a):
-    """``volkit.pair_blocks3`` on inputs in one chunk each: a 3N-by-3N Dask array in one chunk.
+    """``volkit.pair_blocks3`` over samples in chunks: a 3N-by-3N Dask array in one chunk.
 
-    Each entry sums over all samples for a pair of centres, so an input in
-    more than one chunk raises ``ChunkedInputError``.
+    Each entry is a running sum over the samples (the rows of U, V, W and
+    A) in sample order, so, as for ``accum_derivs3``, the sums of each row
+    chunk continue from those of the chunk before, one chunk after another:
+    the bits of one call. Each chunk holds all N columns. Inputs in several
+    chunks must share U's M-by-N shape (the rows are what is split);
+    otherwise they raise ``ChunkedInputError``.
     """
-    arrays = _one_chunk_each(volkit.pair_blocks3, "UVWA", (u, v, w, a))
+    arrays = [da.asarray(x) for x in (u, v, w, a)]
     # The classes and the result's size, through the function itself on no samples.
     meta = volkit.pair_blocks3(*(np.empty((0,) + x.shape[1:], x.dtype) for x in arrays))
-    return _one_call(volkit.pair_blocks3, [meta.shape], meta.dtype, *arrays)
+    if all(x.npartitions <= 1 for x in arrays):
+        return _one_call(volkit.pair_blocks3, [meta.shape], meta.dtype, *arrays)
+    if arrays[0].ndim != 2 or any(x.shape != arrays[0].shape for x in arrays):
+        name = next(n for n, x in zip("UVWA", arrays) if x.npartitions > 1)
+        raise _chunked_error("pair_blocks3", name, "and V, W and A are not all of U's M-by-N shape, whose rows "
+                             "(samples) could be summed chunk by chunk")
+    rows = arrays[0].chunks[0]
+    chunks = [x.rechunk((rows, -1)) for x in arrays]
+    total = _carried(volkit.pair_blocks3, _pair_blocks3_from, 1, chunks, ())
+    return da.from_delayed(total, meta.shape, dtype=meta.dtype)
 
 
 def normality_check(x, mu, sigma, alpha, ad_case):

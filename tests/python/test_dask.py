@@ -93,35 +93,40 @@ def test_pairwise_offsets_block_by_block(client):
         assert_same_bits(got[1], dy)
 
 
-def test_accum_derivs3_carried_over_chunks(client):
+def test_sums_carried_over_chunks(client):
     rng = np.random.default_rng(4)
     m = 29
     u, v, w, a, b = (rng.standard_normal(m) for _ in range(5))
     g, h = volkit.accum_derivs3(u, v, w, a, b, 1.4, 2.2)
+    U, V, W, A = (np.asfortranarray(rng.standard_normal((m, 4))) for _ in range(4))
+    k = volkit.pair_blocks3(U, V, W, A)
     for chunks in [1, (3, 20, 6), -1]:
         pieces = [da.from_array(x, chunks=chunks) for x in (u, v, w, a)]
-        # B in chunks of its own: the sums follow the samples, not the chunks.
-        got = compute(client, *vd.accum_derivs3(*pieces, da.from_array(b, chunks=(10, 19)), 1.4, 2.2))
-        assert_same_bits(got[0], g)
-        assert_same_bits(got[1], h)
+        # B in chunks of its own, the matrices' columns split: the sums follow the samples, not the chunks.
+        got = compute(client, *vd.accum_derivs3(*pieces, da.from_array(b, chunks=(10, 19)), 1.4, 2.2),
+                      vd.pair_blocks3(*(da.from_array(x, chunks=(chunks, 3)) for x in (U, V, W, A))))
+        for got_sums, expected in zip(got, (g, h, k)):
+            assert_same_bits(got_sums, expected)
 
 
 def test_whole_input_functions(client):
     rng = np.random.default_rng(5)
     volume = np.asfortranarray(rng.random((9, 8, 7)) > 0.3)
     sample = np.sort(rng.standard_normal(40))
-    U, V, W, A = (np.asfortranarray(rng.standard_normal((12, 3))) for _ in range(4))
+    # pair_blocks3 splits its samples only when all four are M-by-N.
+    U, V, A = (np.asfortranarray(rng.standard_normal((12, 3))) for _ in range(3))
+    W = rng.standard_normal(36)
     cases = [
-        ("thin_volume", (volume,), "a", lambda *xs: vd.thin_volume(*xs)),
-        ("normality_check", (sample, 0.0, 1.0, 0.05, 0), "x", lambda x, *rest: vd.normality_check(x, *rest)),
-        ("pair_blocks3", (U, V, W, A), "W", lambda *xs: vd.pair_blocks3(*xs)),
+        ("thin_volume", (volume,), "a", 0),
+        ("normality_check", (sample, 0.0, 1.0, 0.05, 0), "x", 0),
+        ("pair_blocks3", (U, V, W, A), "W", 2),
     ]
-    for name, args, chunked_name, call in cases:
+    for name, args, chunked_name, position in cases:
         expected = getattr(volkit, name)(*args)
         one_chunk = [da.from_array(x) if isinstance(x, np.ndarray) else x for x in args]
+        call = getattr(vd, name)
         assert_same_bits(compute(client, call(*one_chunk))[0], expected)
         split = list(one_chunk)
-        position = {"a": 0, "x": 0, "W": 2}[chunked_name]
         split[position] = da.from_array(args[position], chunks=4)
         with pytest.raises(vd.ChunkedInputError) as raised:
             call(*split)
