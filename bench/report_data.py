@@ -249,8 +249,8 @@ NOTES = [
     "fill_nan: the core uses the OpenMP runtime's default thread count (2 here); NumPy and Octave use one thread.",
     "*From Python*: the volkit package of the build tree (`build/release/python`) and its peers timed in one "
     "process, call by call, inputs already made (Fortran-ordered where volkit reads them in place); "
-    "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* row "
-    "is the mean of 20,000 calls on one sample.",
+    "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* rows "
+    "take the least mean of 20 batches of 1,000 calls on one sample (median of the repeats).",
     "Dask: the batch rows time `run_batch` of `examples/batch_stacks.py` on a running LocalCluster (one thread "
     "per worker process), so their ratio is the speed-up of the second process; the per-task row is the "
     "scheduler's cost of one chunk of one sample, the direct call's the binding's. The chunked `fill_nan` "

@@ -49,3 +49,44 @@ function(toolkit_gateway_definitions target sizes legacy_version)
     target_compile_definitions(${target} PRIVATE MEX_LEGACY_VERSION)
   endif()
 endfunction()
+
+# toolkit_add_binding(<target> <backend sources...>) makes the static
+# library <target>: the MEX API (host/api, with heap memory blocks) over a
+# host's backend, compiled against the toolkit's mex.h with hidden visibility,
+# for modules that a host loads through a binding of its own (host/octave,
+# host/python).
+function(toolkit_add_binding target)
+  add_library(${target} STATIC ${ARGN} ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp
+                               ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp ${PROJECT_SOURCE_DIR}/host/api/heap_blocks.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
+                                               ${PROJECT_SOURCE_DIR}/host/api)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# toolkit_bind_module(<target> <module> <binding> <entry.cpp> <version-script> [<gateway.cpp>])
+# adds to the library <target> the gateway of <module>, unchanged (or
+# <gateway.cpp>, another gateway over the module's core), and
+# <entry.cpp>, the entry point through which the binding's host calls it:
+# compiled with hidden visibility and the 64-bit size generation (Octave and
+# NumPy count in a 64-bit index type of their own, whatever the module's MEX
+# builds use), linked with <binding> and the module's core, exporting only
+# what <version-script> lets through. The caller creates the target and
+# names its file.
+function(toolkit_bind_module target name binding entry version_script)
+  toolkit_module_row(${name} folder gateway sources options)
+  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
+  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
+  set(gateway_source ${PROJECT_SOURCE_DIR}/${folder}/${gateway})
+  if(ARGC GREATER 5)
+    set(gateway_source ${ARGV5})
+  endif()
+  target_sources(${target} PRIVATE ${gateway_source} ${entry})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  toolkit_gateway_definitions(${target} 730 "${legacy_version}")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
+  target_link_libraries(${target} PRIVATE ${binding} ${core})
+  if(TOOLKIT_ELF)
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+  endif()
+endfunction()

@@ -66,14 +66,10 @@ get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
 # The MEX API (host/api) over the Octave backend (binding.cpp); the API's own
 # sources take the toolkit's mex.h, found before Octave's system headers.
-add_library(octave_binding STATIC ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp
-                                  ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp)
+toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
-target_include_directories(octave_binding PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
-                                                  ${PROJECT_SOURCE_DIR}/host/api)
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
 target_link_libraries(octave_binding PUBLIC octinterp octave)
-set_target_properties(octave_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 toolkit_write_contents(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${TOOLKIT_OCT_DIR}/Contents.m)
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
@@ -82,26 +78,17 @@ foreach(name IN LISTS table)
     continue()  # not built for this platform
   endif()
   toolkit_module_row(${name} folder gateway sources options)
-  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
-  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  add_library(${name}_oct MODULE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp)
+  add_library(${name}_oct MODULE)
+  # Octave's MEX interface has one size generation, its index type: the .oct
+  # takes the 64-bit one whatever the module's MEX builds use, as the .mex does.
+  toolkit_bind_module(${name}_oct ${name} octave_binding ${PROJECT_SOURCE_DIR}/host/octave/entry.cpp
+                      ${PROJECT_SOURCE_DIR}/host/octave/oct.map)
   set_target_properties(${name}_oct PROPERTIES
     OUTPUT_NAME ${name}
     PREFIX ""
     SUFFIX ".oct"
-    LIBRARY_OUTPUT_DIRECTORY ${TOOLKIT_OCT_DIR}
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    LIBRARY_OUTPUT_DIRECTORY ${TOOLKIT_OCT_DIR})
   target_compile_definitions(${name}_oct PRIVATE VOLKIT_OCTAVE_FUNCTION=${name})
-  # Octave's MEX interface has one size generation, its index type: the .oct
-  # takes the 64-bit one whatever the module's MEX builds use, as the .mex does.
-  toolkit_gateway_definitions(${name}_oct 730 "${legacy_version}")
-  target_include_directories(${name}_oct PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(${name}_oct PRIVATE octave_binding ${core})
-  if(TOOLKIT_ELF)
-    target_link_options(${name}_oct PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/octave/oct.map")
-    set_property(TARGET ${name}_oct APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/octave/oct.map)
-  endif()
   configure_file(${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${TOOLKIT_OCT_DIR}/${name}.m COPYONLY)
   set(help_dir ${PROJECT_BINARY_DIR}/octave_help/${name})
   toolkit_write_octave_help(${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${help_dir}/octave_help.h)

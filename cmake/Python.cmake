@@ -22,37 +22,8 @@ set(package_dir ${TOOLKIT_PYTHON_DIR}/volkit)
 
 # The MEX API (host/api) over the NumPy backend; the API's own sources take
 # the toolkit's mex.h.
-add_library(python_binding STATIC ${PROJECT_SOURCE_DIR}/host/python/backend.cpp ${PROJECT_SOURCE_DIR}/host/api/mx_api.cpp
-                                  ${PROJECT_SOURCE_DIR}/host/api/mex_api.cpp ${PROJECT_SOURCE_DIR}/host/api/call_scope.cpp)
-target_include_directories(python_binding PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/host/include
-                                                  ${PROJECT_SOURCE_DIR}/host/api)
-target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy)
-set_target_properties(python_binding PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-
-# One gateway as the extension volkit._<extension> (target <extension>_py),
-# linked with its subsystem's CORE; OPTIONS and LEGACY_VERSION are those of
-# its module's row.
-function(toolkit_python_extension extension gateway_source core options legacy_version)
-  Python3_add_library(${extension}_py MODULE WITH_SOABI ${gateway_source} ${PROJECT_SOURCE_DIR}/host/python/entry.cpp)
-  set_target_properties(${extension}_py PROPERTIES
-    OUTPUT_NAME _${extension}
-    LIBRARY_OUTPUT_DIRECTORY ${package_dir}
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_definitions(${extension}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${extension})
-  if("libtiff" IN_LIST options)
-    target_compile_definitions(${extension}_py PRIVATE VOLKIT_PYTHON_READS_FILES)
-  endif()
-  # NumPy counts in npy_intp: the 64-bit size generation, as the .oct takes.
-  toolkit_gateway_definitions(${extension}_py 730 "${legacy_version}")
-  target_include_directories(${extension}_py PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(${extension}_py PRIVATE python_binding ${core})
-  if(TOOLKIT_ELF)
-    target_link_options(${extension}_py PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/python/python.map")
-    set_property(TARGET ${extension}_py APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/python/python.map)
-  endif()
-  set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${extension}_py)
-endfunction()
+toolkit_add_binding(python_binding ${PROJECT_SOURCE_DIR}/host/python/backend.cpp)
+target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy volkit_foundation)
 
 set(package_files "")
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
@@ -61,14 +32,20 @@ foreach(name IN LISTS table)
     continue()  # not built for this platform
   endif()
   toolkit_module_row(${name} folder gateway sources options)
-  get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
-  get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  toolkit_python_extension(${name} ${PROJECT_SOURCE_DIR}/${folder}/${gateway} "${core}" "${options}" "${legacy_version}")
+  Python3_add_library(${name}_py MODULE WITH_SOABI)
+  toolkit_bind_module(${name}_py ${name} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
+                      ${PROJECT_SOURCE_DIR}/host/python/python.map)
+  set_target_properties(${name}_py PROPERTIES OUTPUT_NAME _${name} LIBRARY_OUTPUT_DIRECTORY ${package_dir})
+  target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name})
+  if("libtiff" IN_LIST options)
+    target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_READS_FILES)
+  endif()
   # The help file, from which the function's docstring is made.
   add_custom_command(OUTPUT ${package_dir}/help/${name}.m
                      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${folder}/${name}.m ${package_dir}/help/${name}.m
                      DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/${name}.m VERBATIM)
   list(APPEND package_files ${package_dir}/help/${name}.m)
+  set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_py)
 endforeach()
 
 # accum_derivs3 and pair_blocks3 continued from the sums of the samples
@@ -76,10 +53,12 @@ endforeach()
 # chunk to chunk. Gateways for Python only, not MATLAB functions.
 foreach(name IN ITEMS accum_derivs3 pair_blocks3)
   if(TARGET ${name})
-    get_property(core GLOBAL PROPERTY TOOLKIT_CORE_gaussian)
-    get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-    toolkit_python_extension(${name}_carry ${PROJECT_SOURCE_DIR}/gaussian/${name}_carry_mex.cpp "${core}" ""
-                             "${legacy_version}")
+    Python3_add_library(${name}_carry_py MODULE WITH_SOABI)
+    toolkit_bind_module(${name}_carry_py ${name} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
+                        ${PROJECT_SOURCE_DIR}/host/python/python.map ${PROJECT_SOURCE_DIR}/gaussian/${name}_carry_mex.cpp)
+    set_target_properties(${name}_carry_py PROPERTIES OUTPUT_NAME _${name}_carry LIBRARY_OUTPUT_DIRECTORY ${package_dir})
+    target_compile_definitions(${name}_carry_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name}_carry)
+    set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_carry_py)
   endif()
 endforeach()
 

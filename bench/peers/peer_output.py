@@ -21,7 +21,7 @@ def add_json_flag(parser):
 
 
 def seconds_of(function, repeats):
-    """The wall-clock seconds of REPEATS calls of FUNCTION, one by one."""
+    """The wall-clock seconds of repeats calls of function, one by one."""
     times = []
     for _ in range(repeats):
         start = time.perf_counter()

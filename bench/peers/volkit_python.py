@@ -16,15 +16,14 @@ usage: /usr/bin/python3 bench/peers/volkit_python.py [--volumes DIR] [--stacks D
   --stacks   the stacks stack_<N>.tif of tiffstack_fixture (left out without it)
 
 volkit must be importable (PYTHONPATH=build/release/python). Prints the
-median of N calls per case (per call for the scalar cases, of 20,000 calls
-each), and with --json the rows of bench/peers/peer_output.py: case
+median of N calls per case (per call for the scalar cases: the least mean
+of 20 batches of 1,000 calls, N times), and with --json the rows of bench/peers/peer_output.py: case
 "volkit.<function>" or the peer's name, size as labelled here.
 """
 import argparse
 import glob
 import os
 import re
-import statistics
 import sys
 
 import numpy as np
@@ -36,15 +35,17 @@ import peer_output  # noqa: E402
 
 import volkit  # noqa: E402
 
-SCALAR_CALLS = 20000
+BATCH, BATCHES = 1000, 20
 
 
 def per_call(function, repeats):
-    """Seconds per call, from repeats of SCALAR_CALLS calls."""
-    def calls():
-        for _ in range(SCALAR_CALLS):
+    """Seconds per call, one figure per repeat: the least mean of BATCHES
+    batches of BATCH calls (a machine shared with other work slows some
+    batches; none runs faster than the call)."""
+    def batch():
+        for _ in range(BATCH):
             function()
-    return [s / SCALAR_CALLS for s in peer_output.seconds_of(calls, repeats)]
+    return [min(peer_output.seconds_of(batch, BATCHES)) / BATCH for _ in range(repeats)]
 
 
 def cases(args):

@@ -1,5 +1,5 @@
 // The embedded host's backend of the MEX API (host/api): arrays in memory of
-// its own (memory.cpp), text held as UTF-16 code units as char arrays hold
+// its own (foundation/host_memory.hpp), text held as UTF-16 code units as char arrays hold
 // it, output of mexPrintf collected per call, and the one host function a
 // gateway calls, "char".
 #include "backend.hpp"
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "call_scope.hpp"
+#include "host_memory.hpp"
 #include "host_state.hpp"
 #include "mex.h"
 
@@ -98,8 +99,8 @@ std::unique_ptr<mxArray_tag> new_array(int class_id, size_t m, size_t n) {
 }  // namespace
 
 Storage::~Storage() {
-    embedded::release(real);
-    embedded::release(imag);
+    release_host_memory(real);
+    release_host_memory(imag);
 }
 
 void StorageDeleter::operator()(Storage* storage) const noexcept { delete storage; }
@@ -109,8 +110,8 @@ void allocate_elements(mxArray_tag& array, bool zero) {
     if (element_size != 0 && array.numel > SIZE_MAX / element_size) throw std::bad_alloc();
     const size_t bytes = array.numel * element_size;
     StoragePtr storage(new Storage);
-    storage->real = embedded::allocate(bytes, zero);
-    if (array.complex) storage->imag = embedded::allocate(bytes, zero);
+    storage->real = allocate_host_memory(bytes, zero);
+    if (array.complex) storage->imag = allocate_host_memory(bytes, zero);
     array.data = storage->real;
     array.storage = std::move(storage);
 }
@@ -142,8 +143,8 @@ std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     return copy;
 }
 
-void* allocate_block(size_t bytes, bool zero) { return embedded::allocate(bytes, zero); }
-void release_block(void* block) noexcept { embedded::release(block); }
+void* allocate_block(size_t bytes, bool zero) { return allocate_host_memory(bytes, zero); }
+void release_block(void* block) noexcept { release_host_memory(block); }
 
 // Collected per call, for the caller to read; printed outside a call.
 void print(const std::string& text) {

@@ -1,6 +1,6 @@
 // The embedded host's array model: what it keeps behind each host array
-// (host/api/array_model.hpp), and its memory. Not part of the MEX
-// interface; gateways never include it.
+// (host/api/array_model.hpp), in host memory (foundation/host_memory.hpp).
+// Not part of the MEX interface; gateways never include it.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +21,3 @@ struct Storage {
 };
 
 }  // namespace volkit::mex_api
-
-namespace volkit::embedded {
-
-// Host memory: blocks of a few MiB and up are mapped with huge-page advice,
-// because the first touch of a fresh 4 KiB page costs far more than a
-// streaming kernel's own work on it.
-void* allocate(size_t bytes, bool zero);
-void release(void* pointer);
-
-}  // namespace volkit::embedded

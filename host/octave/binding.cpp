@@ -21,7 +21,6 @@
 #include <octave/parse.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -324,14 +323,6 @@ std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     copy->data = data_of(copy->storage->elements, true);
     return copy;
 }
-
-void* allocate_block(size_t bytes, bool zero) {
-    void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void release_block(void* block) noexcept { std::free(block); }
 
 void print(const std::string& text) { octave_stdout << text; }
 

@@ -36,6 +36,8 @@
 
 #include "backend.hpp"
 #include "call_scope.hpp"
+#include "host_memory.hpp"
+#include "huge_pages.hpp"
 #include "python_binding.hpp"
 
 namespace {
@@ -74,6 +76,58 @@ private:
 PyObject* checked(PyObject* object) {
     if (object == nullptr) throw PythonError{};
     return object;
+}
+
+// NumPy's allocator for the outputs of a huge page and more: host memory,
+// whose large blocks are mappings of their own advised as huge pages. From
+// NumPy's calloc they get 4 KiB pages, whose first writes cost more than the
+// core's work on them (several times a NumPy expression's time here). The
+// arrays keep the handler and free through it, so they own their memory.
+void* handler_malloc(void*, size_t bytes) {
+    try {
+        return volkit::allocate_host_memory(bytes, false);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* handler_calloc(void*, size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    try {
+        return volkit::allocate_host_memory(count * size, true);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* handler_realloc(void*, void* block, size_t bytes) {
+    try {
+        return volkit::reallocate_host_memory(block, bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void handler_free(void*, void* block, size_t) { volkit::release_host_memory(block); }
+
+PyDataMem_Handler host_memory_handler = {
+    "volkit_host_memory", 1, {nullptr, handler_malloc, handler_calloc, handler_realloc, handler_free}};
+PyObject* host_memory_capsule = nullptr;
+
+// A new Fortran-ordered NumPy array, large ones in host memory.
+PyObject* new_numpy_array(int ndim, npy_intp* dims, int type, size_t bytes, bool zero) {
+    PyObject* previous = nullptr;
+    const bool huge = volkit::wants_huge_pages(bytes);
+    if (huge) {
+        previous = PyDataMem_SetHandler(host_memory_capsule);
+        if (previous == nullptr) return nullptr;
+    }
+    PyObject* array = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
+    if (huge) {
+        Py_XDECREF(PyDataMem_SetHandler(previous));
+        Py_DECREF(previous);
+    }
+    return array;
 }
 
 }  // namespace
@@ -179,7 +233,12 @@ void set_text(mxArray_tag& array, PyObject* text) {
 // integers become double, as MATLAB's literals are.
 void set_numpy(mxArray_tag& array, PyObject* object) {
     const bool literal = !PyArray_Check(object) && !PyArray_IsScalar(object, Generic);
-    PyObject* numpy = checked(PyArray_FROM_OF(object, NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED));
+    constexpr int kInPlace = NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED;
+    // An array already laid out as MATLAB's is taken as it is, without
+    // NumPy's general conversion.
+    const bool as_is = PyArray_Check(object) && PyArray_ISNOTSWAPPED(reinterpret_cast<PyArrayObject*>(object)) &&
+                       PyArray_CHKFLAGS(reinterpret_cast<PyArrayObject*>(object), NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED);
+    PyObject* numpy = as_is ? (Py_INCREF(object), object) : checked(PyArray_FROM_OF(object, kInPlace));
     array.storage->object = numpy;
     auto* typed = reinterpret_cast<PyArrayObject*>(numpy);
     const char kind = PyArray_DESCR(typed)->kind;
@@ -283,8 +342,8 @@ PyObject* to_python(const mxArray_tag* array) {
 
 }  // namespace
 
-// A NumPy array in Fortran order, zero-filled by NumPy's own calloc when
-// asked, so that it owns its memory and goes to Python as it is.
+// A NumPy array in Fortran order, zero-filled when asked, so that it owns
+// its memory and goes to Python as it is.
 void allocate_elements(mxArray_tag& array, bool zero) {
     // mex.h offers no access to imaginary parts, so no complex array is made.
     if (array.complex) throw std::invalid_argument("complex arrays are not supported by this host");
@@ -303,10 +362,12 @@ void allocate_elements(mxArray_tag& array, bool zero) {
         if (array.dims[i] > static_cast<size_t>(NPY_MAX_INTP)) throw std::bad_alloc();
         dims[i] = static_cast<npy_intp>(array.dims[i]);
     }
+    const size_t element_size = element_size_of(array.class_id);
+    if (array.numel > SIZE_MAX / element_size) throw std::bad_alloc();
     StoragePtr storage(new Storage);
     {
         const GilHold gil;
-        PyObject* object = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
+        PyObject* object = new_numpy_array(ndim, dims, type, array.numel * element_size, zero);
         if (object == nullptr) {
             PyErr_Clear();  // NumPy's MemoryError, or a size beyond its limits
             throw std::bad_alloc();
@@ -379,14 +440,6 @@ std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     return copy;
 }
 
-void* allocate_block(size_t bytes, bool zero) {
-    void* block = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void release_block(void* block) noexcept { std::free(block); }
-
 // Collected per call and written to sys.stdout once the gateway returns.
 void print(const std::string& text) {
     if (CallScope* scope = current_call()) {
@@ -446,7 +499,8 @@ void write_printed(const std::string& printed) {
 
 int initialize() {
     import_array1(-1);
-    return 0;
+    host_memory_capsule = PyCapsule_New(&host_memory_handler, "mem_handler", nullptr);
+    return host_memory_capsule != nullptr ? 0 : -1;
 }
 
 PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs) {

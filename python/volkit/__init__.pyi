@@ -5,7 +5,7 @@ from typing import Tuple, Union
 import numpy as np
 import numpy.typing as npt
 
-_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+_Path = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Doubles = npt.NDArray[np.float64]
 
 class Error(Exception):

@@ -149,3 +149,12 @@ def test_fortran_inputs_are_read_in_place_and_never_written():
     y = volkit.fill_nan(x, 2.0)
     assert not np.shares_memory(x, y)
     assert np.array_equal(x, before, equal_nan=True)
+
+
+def test_large_outputs_own_memory_numpy_can_resize_and_free():
+    x = np.arange(1 << 19, dtype=np.float64)  # 4 MiB: host memory on huge pages
+    y = volkit.fill_nan(x, 0.0)
+    assert_matlab_output(y, np.float64, (1 << 19, 1))
+    y.resize((1 << 20, 1), refcheck=False)
+    assert (y[: 1 << 19, 0] == x).all() and not y[1 << 19:].any()
+    del y

@@ -1,6 +1,8 @@
-// libmx of the embedded host: host memory. Blocks of a huge page and more
-// are mapped on their own, 2 MiB aligned and advised as huge pages; smaller
-// ones come from the C heap.
+// Host memory (host_memory.hpp): blocks of a huge page and more are mapped
+// on their own, 2 MiB aligned and advised as huge pages; smaller ones come
+// from the C heap.
+#include "host_memory.hpp"
+
 #if defined(_WIN32)
 #include "windows_api.hpp"
 #else
@@ -10,14 +12,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
-#include "host_state.hpp"
 #include "huge_pages.hpp"
 
-namespace volkit::embedded {
+namespace volkit {
 namespace {
 
 std::mutex mapping_mutex;
@@ -64,7 +66,7 @@ void unmap_huge(void* block, size_t length) { munmap(block, length); }
 
 }  // namespace
 
-void* allocate(size_t bytes, bool zero) {
+void* allocate_host_memory(size_t bytes, bool zero) {
     void* block = nullptr;
     if (wants_huge_pages(bytes)) {
         block = map_huge(bytes);  // anonymous mappings are zero-filled
@@ -76,7 +78,7 @@ void* allocate(size_t bytes, bool zero) {
     return block;
 }
 
-void release(void* pointer) {
+void release_host_memory(void* pointer) noexcept {
     if (pointer == nullptr) return;
     {
         std::lock_guard<std::mutex> lock(mapping_mutex);
@@ -90,4 +92,24 @@ void release(void* pointer) {
     std::free(pointer);
 }
 
-}  // namespace volkit::embedded
+// A mapping's contents move to a new block; heap blocks stay with the C
+// library's realloc (one growing past a huge page stays on the heap).
+void* reallocate_host_memory(void* pointer, size_t bytes) {
+    size_t mapped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mapping_mutex);
+        auto found = mappings().find(pointer);
+        if (found != mappings().end()) mapped = found->second;
+    }
+    if (mapped == 0) {
+        void* block = std::realloc(pointer, std::max<size_t>(bytes, 1));
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    void* block = allocate_host_memory(bytes, false);
+    std::memcpy(block, pointer, std::min(bytes, mapped));
+    release_host_memory(pointer);
+    return block;
+}
+
+}  // namespace volkit
