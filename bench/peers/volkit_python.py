@@ -93,8 +93,9 @@ def cases(args):
 
 
 def scalar_cases():
+    # Inputs made beforehand on both sides: a list would time NumPy's conversion.
     one = np.array([0.5])
-    centre = [0.0, 0.0, 0.0]
+    centre = np.zeros(3)
     yield "volkit.gauss3_eval", "1 sample", lambda: volkit.gauss3_eval(1.0, 0.0, 2.0, centre, 1.0, 2.0)
     yield "numpy_exp_one_element", "1 sample", lambda: np.exp(one)
 
