@@ -41,5 +41,10 @@ class CMakeBuild(build_ext):
         shutil.copytree(built / "help", help_dir, dirs_exist_ok=True)
 
 
-setup(ext_modules=[Extension(f"volkit._{name}", sources=[]) for name in module_names()],
+# Gateways built for Python alone (cmake/Python.cmake): accum_derivs3 and
+# pair_blocks3 continued from given sums, with which volkit.dask carries a
+# chunked sample.
+PYTHON_ONLY_MODULES = ["accum_derivs3_carry", "pair_blocks3_carry"]
+
+setup(ext_modules=[Extension(f"volkit._{name}", sources=[]) for name in module_names() + PYTHON_ONLY_MODULES],
       cmdclass={"build_ext": CMakeBuild})

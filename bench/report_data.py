@@ -147,6 +147,17 @@ def table_lines():
     L.append(Line("gauss3_eval", "1 sample", "per call (from Python)", py("volkit.gauss3_eval", "1 sample"),
                   [("NumPy np.exp of a one-element array", py("numpy_exp_one_element", "1 sample"))]))
 
+    dk = "py_dask"
+    L.append(Line("batch_stacks.py", "16 stacks 128x128x48", "LocalCluster, 2 worker processes",
+                  (dk, ("batch", "16 stacks, workers=2")),
+                  [("1 worker process (speed-up)", (dk, ("batch", "16 stacks, workers=1")))]))
+    L.append(Line("volkit.dask.gauss3_eval", "1 sample per chunk", "per task, LocalCluster of 2 processes",
+                  (dk, ("task", "1 sample")), [("volkit.gauss3_eval called directly", (dk, ("direct_call", "1 sample")))]))
+    chunked = "50000000 doubles, chunks of 5000000"
+    L.append(Line("volkit.dask.fill_nan", "5·10^7 doubles, 10 chunks", "chunked, da.store into memory",
+                  (dk, ("chunked_fill_nan", chunked)),
+                  [("volkit.fill_nan on the whole array", (dk, ("in_memory_fill_nan", chunked)))]))
+
     for source, mex_source, pages in octaves:
         L.append(Line("gauss3_eval", "10^6", f"end to end (from Octave{pages})",
                       (source, ("octave_gauss3_eval", "1000000")),
@@ -212,6 +223,8 @@ TARGETS = [
     *[(f"gauss3_eval.oct no slower than gauss3_eval.mex (10^6, from Octave{pages})",
        (source, ("octave_gauss3_eval", "1000000")), [(mex_source, ("octave_gauss3_eval", "1000000"))], 1.0)
       for source, mex_source, pages in (("octave", "octave_mex", ""), ("octave_huge", "octave_mex_huge", ", huge pages"))],
+    ("batch_stacks.py at least 1.7x faster on 2 worker processes than on 1 (16 stacks)",
+     ("py_dask", ("batch", "16 stacks, workers=2")), [("py_dask", ("batch", "16 stacks, workers=1"))], 1 / 1.7),
     *[(f"pairwise_offsets at least 85 % of the write bandwidth ({m}x{n}, core vs the faster of memset and "
        "streaming stores)", ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
        [("offsets", f"BM_write_memset/{m}/{n}"), ("offsets", f"BM_write_streaming/{m}/{n}")], 1 / 0.85)
@@ -238,6 +251,10 @@ NOTES = [
     "process, call by call, inputs already made (Fortran-ordered where volkit reads them in place); "
     "`normality_check` sorts a copy of the sample first, as `scipy.stats.anderson` does; the *per call* rows "
     "take the least mean of 20 batches of 1,000 calls on one sample (median of the repeats).",
+    "Dask: the batch rows time `run_batch` of `examples/batch_stacks.py` on a running LocalCluster (one thread "
+    "per worker process), so their ratio is the speed-up of the second process; the per-task row is the "
+    "scheduler's cost of one chunk of one sample, the direct call's the binding's. The chunked `fill_nan` "
+    "runs on Dask's threaded scheduler, each chunk's call with its own OpenMP threads.",
     "*From Octave*: the modules as Octave finds them by default, the `.oct` function files, which create their "
     "results as Octave arrays; the `.mex` rows are the modules of `build_mex`, whose every result Octave copies "
     "into an array of its own. Octave's arrays live in 4 KiB pages whose first touch costs more than the work; "
@@ -261,4 +278,5 @@ SOURCE_LABELS = {
     "octave_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
     "octave_mex": "the .mex modules of build_mex from Octave (bench/peers/offsets_nanfill.m)",
     "octave_mex_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
+    "py_dask": "volkit.dask and examples/batch_stacks.py on Dask (bench/peers/dask_layer.py)",
 }

@@ -16,7 +16,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PYTHON = "/usr/bin/python3"  # Debian's, where the peers' packages live
 DEBIAN_PACKAGE = {"numpy": "python3-numpy", "scipy": "python3-scipy", "skimage": "python3-skimage",
-                  "tifffile": "python3-tifffile"}
+                  "tifffile": "python3-tifffile", "dask": "python3-dask", "distributed": "python3-distributed"}
 
 
 class UnknownKey(Exception):
@@ -119,12 +119,13 @@ class Runner:
 
     # Peers ------------------------------------------------------------------
 
-    def missing_modules(self, modules):
+    def missing_modules(self, modules, env=None):
         missing = []
         for module in modules:
             if module not in self.importable:
                 self.importable[module] = os.path.exists(PYTHON) and subprocess.run(
-                    [PYTHON, "-c", f"import {module}"], capture_output=True).returncode == 0
+                    [PYTHON, "-c", f"import {module}"], capture_output=True,
+                    env={**os.environ, **(env or {})}).returncode == 0
             if not self.importable[module]:
                 missing.append(DEBIAN_PACKAGE.get(module, module))
         return missing
@@ -145,7 +146,7 @@ class Runner:
         if not os.path.exists(PYTHON):
             self.sources[name] = Source(reason=f"missing: {PYTHON} (Debian python3)")
             return
-        missing = self.missing_modules(modules)
+        missing = self.missing_modules(modules, env)
         if missing:
             self.sources[name] = Source(reason="missing: " + ", ".join(missing) + " not installed")
             self.log(f"== {name}: missing {', '.join(missing)}")
@@ -268,6 +269,13 @@ def run_python(r):
                   ["numpy", "scipy", "skimage", "tifffile"], env={"PYTHONPATH": os.path.join(r.build, "python")})
 
 
+def run_dask(r):
+    # volkit from the build tree, the batch example from examples/.
+    r.python_peer("py_dask", "dask_layer.py", ["--repeats", r.args.repeats],
+                  ["numpy", "scipy", "tifffile", "dask", "distributed", "volkit"],
+                  env={"PYTHONPATH": os.path.join(r.build, "python")})
+
+
 STEPS = {"gaussian": run_gaussian, "normality": run_normality, "tiffstack": run_tiffstack,
          "thinning": run_thinning, "pair_blocks3": run_pair_blocks3, "offsets_nanfill": run_offsets_nanfill,
-         "python": run_python}
+         "python": run_python, "dask": run_dask}

@@ -63,8 +63,9 @@ function(toolkit_add_binding target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# toolkit_bind_module(<target> <module> <binding> <entry.cpp> <version-script>)
-# adds to the library <target> the gateway of <module>, unchanged, and
+# toolkit_bind_module(<target> <module> <binding> <entry.cpp> <version-script> [<gateway.cpp>])
+# adds to the library <target> the gateway of <module>, unchanged (or
+# <gateway.cpp>, another gateway over the module's core), and
 # <entry.cpp>, the entry point through which the binding's host calls it:
 # compiled with hidden visibility and the 64-bit size generation (Octave and
 # NumPy count in a 64-bit index type of their own, whatever the module's MEX
@@ -75,7 +76,11 @@ function(toolkit_bind_module target name binding entry version_script)
   toolkit_module_row(${name} folder gateway sources options)
   get_property(core GLOBAL PROPERTY TOOLKIT_CORE_${folder})
   get_target_property(legacy_version ${name} TOOLKIT_LEGACY_VERSION)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/${gateway} ${entry})
+  set(gateway_source ${PROJECT_SOURCE_DIR}/${folder}/${gateway})
+  if(ARGC GREATER 5)
+    set(gateway_source ${ARGV5})
+  endif()
+  target_sources(${target} PRIVATE ${gateway_source} ${entry})
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   toolkit_gateway_definitions(${target} 730 "${legacy_version}")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host)

@@ -48,6 +48,20 @@ foreach(name IN LISTS table)
   set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_py)
 endforeach()
 
+# accum_derivs3 and pair_blocks3 continued from the sums of the samples
+# before: volkit.dask carries a chunked sample's running sums with it from
+# chunk to chunk. Gateways for Python only, not MATLAB functions.
+foreach(name IN ITEMS accum_derivs3 pair_blocks3)
+  if(TARGET ${name})
+    Python3_add_library(${name}_carry_py MODULE WITH_SOABI)
+    toolkit_bind_module(${name}_carry_py ${name} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
+                        ${PROJECT_SOURCE_DIR}/host/python/python.map ${PROJECT_SOURCE_DIR}/gaussian/${name}_carry_mex.cpp)
+    set_target_properties(${name}_carry_py PROPERTIES OUTPUT_NAME _${name}_carry LIBRARY_OUTPUT_DIRECTORY ${package_dir})
+    target_compile_definitions(${name}_carry_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name}_carry)
+    set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_carry_py)
+  endif()
+endforeach()
+
 file(GLOB python_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/python/volkit
      ${PROJECT_SOURCE_DIR}/python/volkit/*.py ${PROJECT_SOURCE_DIR}/python/volkit/*.pyi
      ${PROJECT_SOURCE_DIR}/python/volkit/py.typed)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bench.sh [report options]: the benchmark report. Installs what is missing
-# (with the peers: NumPy, SciPy, scikit-image, tifffile), builds the release
+# (with the peers: NumPy, SciPy, scikit-image, tifffile; Dask), builds the release
 # tree, then runs every benchmark of bench/ and its peers side by side and
 # writes bench/RESULTS.md. About ten minutes on two cores; not part of the
 # tests. Options go to bench/report.py (--help lists them).

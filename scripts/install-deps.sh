@@ -25,6 +25,10 @@ packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octa
 # matplotlib for the TIFF tests and the Python demo.
 packages+=(python3-dev python3-numpy python3-setuptools python3-wheel python3-build python3-venv python3-pip
            python3-pytest python3-hypothesis python3-tifffile python3-matplotlib)
+# Many stacks and chunked arrays: octave-parallel for the parcellfun test;
+# Dask with its distributed scheduler for volkit.dask, its tests and the batch
+# example (which reads with tifffile, above).
+packages+=(octave-parallel python3-dask python3-distributed)
 cross=0
 for option in "$@"; do
   case "$option" in

@@ -140,8 +140,3 @@ for k = 1:size(rows, 1)
   end
 end
 end
-
-function remove_folder(folder)
-confirm_recursive_rmdir(false, 'local');
-rmdir(folder, 's');
-end

@@ -10,13 +10,6 @@ mkdir(folder);
 cleanup = onCleanup(@() remove_folder(folder));
 end
 
-function remove_folder(folder)
-if exist('OCTAVE_VERSION', 'builtin')
-  confirm_recursive_rmdir(false, 'local');  % Octave asks first otherwise
-end
-rmdir(folder, 's');
-end
-
 function path = write_stack(folder, name, pages, height, width)
 path = fullfile(folder, name);
 imwrite(zeros(height, width, 'uint8'), path);

@@ -10,7 +10,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 def test_readme_python_example_prints_what_it_states():
     readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    (code,) = re.findall(r"```python\n(.*?)```", readme, re.S)
+    # The first Python block of the Python way in (later ones sketch clusters).
+    section = readme.split("**Python: `pip install .`**", 1)[1]
+    code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
     stated = [line.rsplit("# ", 1)[1] for line in code.splitlines() if line.lstrip().startswith("print(")]
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
