@@ -8,11 +8,14 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "omp_threads.hpp"
 #include "thinning_internal.hpp"
 #include "volumes.hpp"
 
@@ -238,6 +241,51 @@ TEST(Thinning, FastDriverMatchesTheReferenceOnManyRandomVolumes) {
         thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
         ASSERT_EQ(wide.bytes, reference.volume.bytes);
         ASSERT_EQ(passes, reference.passes);
+    }
+}
+
+// Thinning into a zero-filled buffer gives the in-place result and leaves
+// the input as it was.
+TEST(Thinning, IntoAZeroFilledOutput) {
+    for (const auto& [name, input] : varied_volumes()) {
+        SCOPED_TRACE(name);
+        const Volume kept = input;
+        Volume output(input.M, input.N, input.P);
+        std::vector<int64_t> passes;
+        thin_volume_into(input.bytes.data(), output.bytes.data(), input.M, input.N, input.P, &passes);
+        const Thinned in_place = thin_fast(input);
+        ASSERT_EQ(output.bytes, in_place.volume.bytes);
+        EXPECT_EQ(passes, in_place.passes);
+        EXPECT_EQ(input.bytes, kept.bytes);
+    }
+}
+
+// Volumes whose lists are long enough to share each subiteration among
+// threads: the same bits as the straightforward driver on one thread, on
+// two threads, and on more threads than the machine has processors (the
+// shares then end at many places in the volume).
+TEST(Thinning, SameResultOnAnyNumberOfThreads) {
+    const std::pair<std::string, Volume> volumes[] = {
+        {"blobs", blobs(72, 64, 56, 0.5, 31)},
+        {"tubes", tubes(96, 80, 48, 24, 5.0, 32)},
+        {"noise", noise(64, 48, 40, 0.7, 33)},
+    };
+    for (const auto& [name, input] : volumes) {
+        SCOPED_TRACE(name);
+        const Thinned reference = thin_reference(input);
+        const int many = std::max(3, 2 * static_cast<int>(std::thread::hardware_concurrency()) + 1);
+        for (int threads : {1, 2, many}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            use_threads(threads);
+            const Thinned fast = thin_fast(input);
+            Volume wide = input;
+            std::vector<int64_t> passes;
+            thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
+            use_all_processors();
+            ASSERT_EQ(fast.volume.bytes, reference.volume.bytes);
+            EXPECT_EQ(fast.passes, reference.passes);
+            ASSERT_EQ(wide.bytes, reference.volume.bytes);
+        }
     }
 }
 
