@@ -142,22 +142,24 @@ void seed_active_list(const unsigned char* source, unsigned char* volume, int64_
             const unsigned char* in = source + start;
             unsigned char* column = volume + start;
             const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-            for (int64_t r = 0; r < M; ++r) {
+            for (int64_t r = 0; r < M;) {
                 // Skip background a block at a time: most of a volume is.
                 if (r + 64 <= M && zero_block(in + r)) {
-                    r += 63;
+                    r += 64;
                     continue;
                 }
-                if (in[r] == 0) continue;
-                if (!interior_column || r == 0 || r == M - 1) {
-                    column[r] = kObject | kOuterLayer;
-                    outer.push_back(static_cast<Index>(start + r));
-                } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
-                           in[r - slice] == 0 || in[r + slice] == 0) {
-                    column[r] = activated_in(kSeedStamp);
-                    active.push_back(static_cast<Index>(start + r));
-                } else {
-                    column[r] = kObject;
+                for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
+                    if (in[r] == 0) continue;
+                    if (!interior_column || r == 0 || r == M - 1) {
+                        column[r] = kObject | kOuterLayer;
+                        outer.push_back(static_cast<Index>(start + r));
+                    } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
+                               in[r - slice] == 0 || in[r + slice] == 0) {
+                        column[r] = activated_in(kSeedStamp);
+                        active.push_back(static_cast<Index>(start + r));
+                    } else {
+                        column[r] = kObject;
+                    }
                 }
             }
         }
