@@ -189,8 +189,10 @@ inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const Ne
 }
 
 // Active-list entries from which a subiteration's decisions are shared among
-// threads: below it a fork and join cost more than the decisions.
-constexpr size_t kParallelEntries = 16384;
+// threads. A fork and join take microseconds on an idle machine, but up to a
+// scheduler time slice on a busy one, where a thread may wait for a core: a
+// share must be worth that wait.
+constexpr size_t kParallelEntries = 32768;
 
 // What one thread's share of a subiteration's decisions gives, and its
 // share of the voxels that the deletions make active.
@@ -296,8 +298,9 @@ inline void activate_voxel(unsigned char* volume, int64_t y, unsigned char fresh
     volume[y] = fresh;
 }
 
-// Deletions from which activation is shared among threads.
-constexpr size_t kParallelDeletions = 4096;
+// Deletions from which activation is shared among threads (each costs about
+// four decisions).
+constexpr size_t kParallelDeletions = 8192;
 
 // Applies a subiteration's decisions, t its orientation: the expired voxels
 // leave the list, the deleted ones (`deletions`, in storage order) become
