@@ -9,10 +9,12 @@
 //
 // The same fact lets the decisions of a subiteration run on several threads
 // with the same bits: each thread decides a contiguous share of the list
-// while no byte of the volume's object bits changes, and each decision reads
-// only those bits. Which thread decides a voxel, and in which order, can
-// therefore not change any answer; the deletions are applied afterwards, in
-// the list's order, on one thread.
+// while nothing in the volume changes (the threads only read it), so which
+// thread decides a voxel, and in which order, cannot change any answer. The
+// deletions are applied after the join. Making the neighbours of deleted
+// voxels active is shared by disjoint ranges of the volume, and what it
+// produces (the bytes, and the list in storage order) does not depend on
+// where the ranges are cut.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -188,6 +190,47 @@ inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const Ne
            matches_template_bits(gather(voxel, M, S, orientation));
 }
 
+// OpenMP's thread count for the next region (1 without OpenMP).
+inline int max_threads() {
+#if defined(_OPENMP)
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+// Runs work(k, count) on each thread of a region of at most `threads`
+// threads, k the thread's number and count how many the region got, and
+// returns count. An exception must not leave a parallel region: a thread
+// that runs out of memory stops and says so, and std::bad_alloc is thrown
+// after the join.
+template <class Work>
+int run_shared(int threads, Work work) {
+    int ran = 1;
+    bool out_of_memory = false;
+#if defined(_OPENMP)
+#pragma omp parallel num_threads(threads) if (threads > 1)
+#endif
+    {
+        int k = 0, count = 1;
+#if defined(_OPENMP)
+        k = omp_get_thread_num();
+        count = omp_get_num_threads();
+#endif
+        if (k == 0) ran = count;
+        try {
+            work(k, count);
+        } catch (const std::bad_alloc&) {
+#if defined(_OPENMP)
+#pragma omp atomic write
+#endif
+            out_of_memory = true;
+        }
+    }
+    if (out_of_memory) throw std::bad_alloc();
+    return ran;
+}
+
 // Active-list entries from which a subiteration's decisions are shared among
 // threads. A fork and join take microseconds on an idle machine, but up to a
 // scheduler time slice on a busy one, where a thread may wait for a core: a
@@ -219,51 +262,27 @@ void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
                       const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
                       std::vector<Index>& active, std::vector<ShareLists<Index>>& shares) {
     const size_t entries = active.size();
-    int wanted = 1;
-#if defined(_OPENMP)
-    if (entries >= kParallelEntries) wanted = omp_get_max_threads();
-#endif
+    const int wanted = entries >= kParallelEntries ? max_threads() : 1;
     if (shares.size() < static_cast<size_t>(wanted)) shares.resize(wanted);
     for (ShareLists<Index>& share : shares) share.clear();
-    int ran = 1;  // the threads the region got, at most `wanted`
-    bool out_of_memory = false;
-#if defined(_OPENMP)
-#pragma omp parallel num_threads(wanted) if (wanted > 1)
-#endif
-    {
-        int k = 0, count = 1;
-#if defined(_OPENMP)
-        k = omp_get_thread_num();
-        count = omp_get_num_threads();
-#endif
-        if (k == 0) ran = count;
+    const int ran = run_shared(wanted, [&](int k, int count) {
         const size_t begin = entries * k / count, end = entries * (k + 1) / count;
         ShareLists<Index>& share = shares[k];
         share.begin = begin;
         size_t stay = begin;
-        // An exception must not leave a parallel region: a share that cannot
-        // grow its lists stops and says so, and the call throws after the join.
-        try {
-            for (size_t i = begin; i < end; ++i) {
-                const Index x = active[i];
-                const unsigned char* voxel = volume + x;
-                if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
-                    share.deleted.push_back(x);
-                } else if (stamp_of(*voxel) == t) {
-                    share.expired.push_back(x);
-                } else {
-                    active[stay++] = x;
-                }
+        for (size_t i = begin; i < end; ++i) {
+            const Index x = active[i];
+            const unsigned char* voxel = volume + x;
+            if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
+                share.deleted.push_back(x);
+            } else if (stamp_of(*voxel) == t) {
+                share.expired.push_back(x);
+            } else {
+                active[stay++] = x;
             }
-        } catch (const std::bad_alloc&) {
-#if defined(_OPENMP)
-#pragma omp atomic write
-#endif
-            out_of_memory = true;
         }
         share.kept = stay - begin;
-    }
-    if (out_of_memory) throw std::bad_alloc();
+    });
     size_t to = 0;
     for (int k = 0; k < ran; ++k) {
         const ShareLists<Index>& share = shares[k];
@@ -325,54 +344,37 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
     const size_t n = deletions.size();
     const int wanted = n >= kParallelDeletions ? static_cast<int>(shares.size()) : 1;
-    bool out_of_memory = false;
-#if defined(_OPENMP)
-#pragma omp parallel num_threads(wanted) if (wanted > 1)
-#endif
-    {
-        int k = 0, count = 1;
-#if defined(_OPENMP)
-        k = omp_get_thread_num();
-        count = omp_get_num_threads();
-#endif
+    run_shared(wanted, [&](int k, int count) {
         const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
         const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
         std::vector<Index>& added = shares[k].added;
-        try {
-            for (size_t i = n * k / count; i > 0 && static_cast<int64_t>(deletions[i - 1]) + reach >= low; --i) {
-                for (const int64_t offset : vol_neighbors) {
-                    const int64_t y = static_cast<int64_t>(deletions[i - 1]) + offset;
-                    if (y >= low) activate_voxel(volume, y, fresh, added);
-                }
+        for (size_t i = n * k / count; i > 0 && static_cast<int64_t>(deletions[i - 1]) + reach >= low; --i) {
+            for (const int64_t offset : vol_neighbors) {
+                const int64_t y = static_cast<int64_t>(deletions[i - 1]) + offset;
+                if (y >= low) activate_voxel(volume, y, fresh, added);
             }
-            for (size_t i = n * k / count; i < n && static_cast<int64_t>(deletions[i]) - reach < high; ++i) {
-                const int64_t x = deletions[i];
-                if (x + reach + 1 < high) {
-                    // The nine rows of x's block, a word each, all inside the
-                    // range; the upper slice's rows read the word that ends
-                    // with them, which stays inside the volume.
-                    for (int a = 0; a < 3; ++a) {
-                        for (int b = 0; b < 3; ++b) {
-                            const int64_t row = x + vol_neighbors[9 * a + 3 * b];
-                            const int lead = a == 2 ? 1 : 0;
-                            activate_row(volume + row - lead, lead, fresh, static_cast<Index>(row - lead), added);
-                        }
-                    }
-                } else {
-                    for (const int64_t offset : vol_neighbors) {
-                        if (x + offset < high) activate_voxel(volume, x + offset, fresh, added);
-                    }
-                }
-            }
-            std::sort(added.begin(), added.end());
-        } catch (const std::bad_alloc&) {
-#if defined(_OPENMP)
-#pragma omp atomic write
-#endif
-            out_of_memory = true;
         }
-    }
-    if (out_of_memory) throw std::bad_alloc();
+        for (size_t i = n * k / count; i < n && static_cast<int64_t>(deletions[i]) - reach < high; ++i) {
+            const int64_t x = deletions[i];
+            if (x + reach + 1 < high) {
+                // The nine rows of x's block, a word each, all inside the
+                // range; the upper slice's rows read the word that ends
+                // with them, which stays inside the volume.
+                for (int a = 0; a < 3; ++a) {
+                    for (int b = 0; b < 3; ++b) {
+                        const int64_t row = x + vol_neighbors[9 * a + 3 * b];
+                        const int lead = a == 2 ? 1 : 0;
+                        activate_row(volume + row - lead, lead, fresh, static_cast<Index>(row - lead), added);
+                    }
+                }
+            } else {
+                for (const int64_t offset : vol_neighbors) {
+                    if (x + offset < high) activate_voxel(volume, x + offset, fresh, added);
+                }
+            }
+        }
+        std::sort(added.begin(), added.end());
+    });
 }
 
 // Merges the shares' added voxels (sorted, and in storage order one share
