@@ -348,15 +348,14 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
         const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
         const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
         std::vector<Index>& added = shares[k].added;
-        for (size_t i = n * k / count; i > 0 && static_cast<int64_t>(deletions[i - 1]) + reach >= low; --i) {
-            for (const int64_t offset : vol_neighbors) {
-                const int64_t y = static_cast<int64_t>(deletions[i - 1]) + offset;
-                if (y >= low) activate_voxel(volume, y, fresh, added);
-            }
-        }
-        for (size_t i = n * k / count; i < n && static_cast<int64_t>(deletions[i]) - reach < high; ++i) {
-            const int64_t x = deletions[i];
-            if (x + reach + 1 < high) {
+        // The deletions within reach of [low, high).
+        const auto first = k == 0 ? deletions.begin()
+                                  : std::lower_bound(deletions.begin(), deletions.end(), low - reach);
+        const auto last = k + 1 == count ? deletions.end()
+                                         : std::upper_bound(deletions.begin(), deletions.end(), high + reach);
+        for (auto deleted = first; deleted != last; ++deleted) {
+            const int64_t x = *deleted;
+            if (x - reach - 1 >= low && x + reach + 1 < high) {
                 // The nine rows of x's block, a word each, all inside the
                 // range; the upper slice's rows read the word that ends
                 // with them, which stays inside the volume.
@@ -369,7 +368,7 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
                 }
             } else {
                 for (const int64_t offset : vol_neighbors) {
-                    if (x + offset < high) activate_voxel(volume, x + offset, fresh, added);
+                    if (x + offset >= low && x + offset < high) activate_voxel(volume, x + offset, fresh, added);
                 }
             }
         }
