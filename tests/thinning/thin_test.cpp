@@ -261,30 +261,38 @@ TEST(Thinning, IntoAZeroFilledOutput) {
 }
 
 // Volumes whose lists are long enough to share each subiteration among
-// threads: the same bits as the straightforward driver on one thread, on
-// two threads, and on more threads than the machine has processors (the
-// shares then end at many places in the volume).
+// threads give the same bits on one thread, on two, and on many more threads
+// than the machine has processors: the shares then end at many places in
+// the volume, some closer together than a voxel's neighbours reach. The
+// smaller volumes are held to the straightforward driver; the large one
+// (seconds for that driver) to the fast driver on one thread.
 TEST(Thinning, SameResultOnAnyNumberOfThreads) {
-    const std::pair<std::string, Volume> volumes[] = {
-        {"blobs", blobs(72, 64, 56, 0.5, 31)},
-        {"tubes", tubes(96, 80, 48, 24, 5.0, 32)},
-        {"noise", noise(64, 48, 40, 0.7, 33)},
+    const struct {
+        const char* name;
+        Volume volume;
+        bool against_reference;
+    } cases[] = {
+        {"blobs", blobs(72, 64, 56, 0.5, 31), true},
+        {"tubes", tubes(96, 80, 48, 24, 5.0, 32), true},
+        {"noise", noise(64, 48, 40, 0.7, 33), true},
+        {"large blobs", blobs(128, 128, 96, 0.5, 36), false},
     };
-    for (const auto& [name, input] : volumes) {
-        SCOPED_TRACE(name);
-        const Thinned reference = thin_reference(input);
-        const int many = std::max(3, 2 * static_cast<int>(std::thread::hardware_concurrency()) + 1);
+    const int many = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()) + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_threads(1);
+        const Thinned expected = c.against_reference ? thin_reference(c.volume) : thin_fast(c.volume);
         for (int threads : {1, 2, many}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
             use_threads(threads);
-            const Thinned fast = thin_fast(input);
-            Volume wide = input;
+            const Thinned fast = thin_fast(c.volume);
+            Volume wide = c.volume;
             std::vector<int64_t> passes;
             thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
             use_all_processors();
-            ASSERT_EQ(fast.volume.bytes, reference.volume.bytes);
-            EXPECT_EQ(fast.passes, reference.passes);
-            ASSERT_EQ(wide.bytes, reference.volume.bytes);
+            ASSERT_EQ(fast.volume.bytes, expected.volume.bytes);
+            EXPECT_EQ(fast.passes, expected.passes);
+            ASSERT_EQ(wide.bytes, expected.volume.bytes);
         }
     }
 }
