@@ -251,6 +251,30 @@ struct ShareLists {
     }
 };
 
+// Decides the `entries` voxels of a list share, t the orientation: moves
+// those that match a deletion template to `deleted`, those whose stamp is t
+// to `expired`, and keeps the others, in order, at the front of the share.
+// Returns how many it keeps. (Parameters by value: the compiler keeps them
+// in registers across the list appends.)
+template <class Index>
+size_t decide_share(const unsigned char* volume, int64_t M, int64_t S, int t,
+                    const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
+                    Index* share, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
+    size_t stay = 0;
+    for (size_t i = 0; i < entries; ++i) {
+        const Index x = share[i];
+        const unsigned char* voxel = volume + x;
+        if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
+            deleted.push_back(x);
+        } else if (stamp_of(*voxel) == t) {
+            expired.push_back(x);
+        } else {
+            share[stay++] = x;
+        }
+    }
+    return stay;
+}
+
 // One subiteration's decisions, t its orientation. Each of the threads takes
 // a contiguous share of the list, moves the voxels that match a deletion
 // template to its deletion list and those whose stamp is t to its expiry
@@ -265,23 +289,12 @@ void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
     const int wanted = entries >= kParallelEntries ? max_threads() : 1;
     if (shares.size() < static_cast<size_t>(wanted)) shares.resize(wanted);
     for (ShareLists<Index>& share : shares) share.clear();
+    Index* const list = active.data();
     const int ran = run_shared(wanted, [&](int k, int count) {
-        const size_t begin = entries * k / count, end = entries * (k + 1) / count;
         ShareLists<Index>& share = shares[k];
-        share.begin = begin;
-        size_t stay = begin;
-        for (size_t i = begin; i < end; ++i) {
-            const Index x = active[i];
-            const unsigned char* voxel = volume + x;
-            if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
-                share.deleted.push_back(x);
-            } else if (stamp_of(*voxel) == t) {
-                share.expired.push_back(x);
-            } else {
-                active[stay++] = x;
-            }
-        }
-        share.kept = stay - begin;
+        share.begin = entries * k / count;
+        share.kept = decide_share(volume, M, S, t, orientation, towards_j, towards_minus_k, list + share.begin,
+                                  entries * (k + 1) / count - share.begin, share.deleted, share.expired);
     });
     size_t to = 0;
     for (int k = 0; k < ran; ++k) {
