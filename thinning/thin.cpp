@@ -207,7 +207,7 @@ inline int max_threads() {
 template <class Work>
 int run_shared(int threads, Work work) {
     int ran = 1;
-    bool out_of_memory = false;
+    std::vector<char> out_of_memory(threads, 0);  // each thread writes its own
 #if defined(_OPENMP)
 #pragma omp parallel num_threads(threads) if (threads > 1)
 #endif
@@ -221,13 +221,10 @@ int run_shared(int threads, Work work) {
         try {
             work(k, count);
         } catch (const std::bad_alloc&) {
-#if defined(_OPENMP)
-#pragma omp atomic write
-#endif
-            out_of_memory = true;
+            out_of_memory[k] = 1;
         }
     }
-    if (out_of_memory) throw std::bad_alloc();
+    if (std::find(out_of_memory.begin(), out_of_memory.end(), 1) != out_of_memory.end()) throw std::bad_alloc();
     return ran;
 }
 
