@@ -10,8 +10,9 @@ peers (bench/peers/*.py with --json under /usr/bin/python3, the Octave
 script under octave-cli), on inputs generated here (TIFF stacks, thinning
 volumes; the other benchmarks make their data in memory). Writes a Markdown
 report: the machine, one table (function, size, the toolkit's median, each
-peer's median and the ratio peer / toolkit), the speed targets, and what was
-missing. A peer that cannot run (package not installed, Octave absent) shows
+peer's median and the ratio peer / toolkit), the speed targets, what was
+missing, and how thinning scales with the volume (bench/thinning_scaling.py,
+its plot beside the report). A peer that cannot run (package not installed, Octave absent) shows
 as "missing" in its row. A row naming a figure that a complete run did not
 produce (a benchmark renamed on one side) stops the report with an error.
 Progress goes to stderr, the raw outputs to DIR/bench-report/.
@@ -29,6 +30,7 @@ import time
 from report_data import table_lines
 from report_render import Report, document, load_average
 from report_runner import ROOT, STEPS, Runner
+from thinning_scaling import run as thinning_scaling
 
 
 def main():
@@ -51,6 +53,7 @@ def main():
     for name, step in STEPS.items():
         if not args.only or name in args.only:
             step(runner)
+    scaling = thinning_scaling(runner.run, runner.build, runner.log) if not args.only or "thinning" in args.only else []
     minutes = (time.monotonic() - clock) / 60
 
     report = Report(runner.sources)
@@ -63,7 +66,7 @@ def main():
         for name in sorted(report.unknown):
             print(f"  {name}", file=sys.stderr)
         sys.exit(1)
-    out = document(args, report, table, targets, memory, started, load_at_start, minutes)
+    out = document(args, report, table, targets, memory, started, load_at_start, minutes) + scaling
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
     print(f"report: wrote {args.out} in {minutes:.1f} minutes", file=sys.stderr)

@@ -74,10 +74,14 @@ def table_lines():
         L.append(Line("tiff_stack_dims", label, "whole probe: open, tags, count",
                       (tb, f"BM_readStackGeometry/pages:{pages}/mapped:1"), [tifffile, count_mapped]))
 
+    skeletonize_3d = lambda volume: ("scikit-image skeletonize_3d", ("py_thinning", ("skeletonize_3d", volume)))
     for volume, label in (("ball", "ball 100^3"), ("tubes", "tubes 256x256x128"), ("blobs", "blobs 192^3")):
         L.append(Line("thin_volume", label, "fast driver", ("thinning", f"thin_fast/{volume}"),
                       [("straightforward driver (C++)", ("thinning_reference", f"thin_reference/{volume}")),
-                       ("scikit-image skeletonize_3d", ("py_thinning", ("skeletonize_3d", volume)))]))
+                       skeletonize_3d(volume)]))
+    # The straightforward driver would take minutes here.
+    L.append(Line("thin_volume", "vessels 1024x1024x256 (1 % object)", "fast driver",
+                  ("thinning", "thin_fast/vessels"), [skeletonize_3d("vessels")]))
 
     for m, n in ((2000, 100), (2000, 500), (500, 1500)):
         size = f"{m}x{n}"
@@ -168,8 +172,8 @@ def table_lines():
 # Speed targets of the function issues: toolkit / reference <= bound; a list
 # of references means the fastest of them.
 TARGETS = [
-    *[(f"thin_volume fast driver no slower than skeletonize_3d ({v})", ("thinning", f"thin_fast/{v}"),
-       [("py_thinning", ("skeletonize_3d", v))], 1.0) for v in ("ball", "tubes", "blobs")],
+    *[(f"thin_volume fast driver at most a third of skeletonize_3d's time ({v})", ("thinning", f"thin_fast/{v}"),
+       [("py_thinning", ("skeletonize_3d", v))], 0.33) for v in ("ball", "tubes", "blobs", "vessels")],
     *[(f"normality_check statistic at least 1.5x faster than the NumPy statistic (n = {n})", ("normality",
        f"BM_adtest_statistic/{n}"), [("py_normality", ("numpy_statistic", str(n)))], 1 / 1.5)
       for n in (1000000, 10000000)],

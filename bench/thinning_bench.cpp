@@ -1,11 +1,19 @@
 // Seconds per volume of the thinning drivers on the benchmark volumes that
-// bench/thinning_volumes.py writes (ball, tubes, blobs).
+// bench/thinning_volumes.py writes (ball, tubes, blobs, vessels).
 //
-// usage: bench_thinning --volumes=DIR [google benchmark flags]
+// usage: bench_thinning --volumes=DIR [--scaling=DIR] [google benchmark flags]
 //
 // thin_fast/<volume> is thinVolume, the driver that thin_volume uses;
 // thin_reference/<volume> the straightforward driver that rescans the whole
-// volume in every subiteration. Each iteration thins a fresh copy.
+// volume in every subiteration (not on the large vessels volume: minutes).
+// Each iteration thins a fresh copy.
+//
+// With --scaling, for every <name>.vol in that folder (the volumes of
+// bench/thinning_scaling.py): thin_call/<name> calls the thin_volume module
+// through the embedded host, as a user does (fresh output, first touch
+// included), and copy_call/<name> makes a fresh logical array of the same
+// size through the same host and copies the volume into it: the least any
+// call returning a new volume pays.
 // thin_volume_memory/tubes_tiled calls the thin_volume module through the
 // embedded host on the tubes volume tiled 4 x 4 x 2 (256 MiB) and reports
 // the call's peak resident memory above what the process held before it,
@@ -19,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,20 +137,54 @@ void thin_volume_memory(benchmark::State& state, const BenchVolume* tile) {
     state.counters["lists_MiB"] = lists / (1 << 20);
 }
 
+// One thin_volume call through the embedded host per iteration.
+void thin_call(benchmark::State& state, const BenchVolume* volume) {
+    const volkit::Module module(std::string(MEX_MODULE_DIR) + "/thin_volume.mexa64");
+    volkit::Array input = volkit::Array::numeric(
+        mxLOGICAL_CLASS, {size_t(volume->dims[0]), size_t(volume->dims[1]), size_t(volume->dims[2])});
+    std::memcpy(input.data<unsigned char>(), volume->bytes.data(), volume->bytes.size());
+    const std::vector<volkit::Array> inputs{input};
+    for (auto _ : state) {
+        volkit::CallResult result = module.call(1, inputs);
+        if (result.failed) {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+        state.PauseTiming();
+        result.outputs.clear();
+        state.ResumeTiming();
+    }
+}
+
+// A fresh logical array of the volume's size, and the volume copied into it.
+void copy_call(benchmark::State& state, const BenchVolume* volume) {
+    for (auto _ : state) {
+        volkit::Array copy = volkit::Array::numeric(
+            mxLOGICAL_CLASS, {size_t(volume->dims[0]), size_t(volume->dims[1]), size_t(volume->dims[2])});
+        std::memcpy(copy.data<unsigned char>(), volume->bytes.data(), volume->bytes.size());
+        benchmark::DoNotOptimize(copy.data<unsigned char>());
+        state.PauseTiming();
+        copy = volkit::Array();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string directory = "thinning_volumes";
+    std::string directory = "thinning_volumes", scaling;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--volumes=", 10) == 0) {
             directory = argv[i] + 10;
+        } else if (std::strncmp(argv[i], "--scaling=", 10) == 0) {
+            scaling = argv[i] + 10;
         } else {
             args.push_back(argv[i]);
         }
     }
     static std::vector<BenchVolume> volumes;
-    for (const char* name : {"ball", "tubes", "blobs"}) {
+    for (const char* name : {"ball", "tubes", "blobs", "vessels"}) {
         BenchVolume v;
         v.name = name;
         if (!load(directory + "/" + name + ".vol", v)) {
@@ -157,6 +200,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("thin_fast/" + v.name).c_str(), thin<thinVolume>, &v)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (v.name == "vessels") continue;
         // Slow: a few seconds per run, so few runs.
         benchmark::RegisterBenchmark(("thin_reference/" + v.name).c_str(), thin<thin_volume_reference>, &v)
             ->Unit(benchmark::kMillisecond)
@@ -167,6 +211,26 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
+    if (!scaling.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(scaling)) {
+            if (entry.path().extension() == ".vol") paths.push_back(entry.path().string());
+        }
+        std::sort(paths.begin(), paths.end());
+        static std::vector<BenchVolume> scaled(paths.size());
+        for (size_t k = 0; k < paths.size(); ++k) {
+            scaled[k].name = std::filesystem::path(paths[k]).stem().string();
+            if (!load(paths[k], scaled[k])) {
+                std::fprintf(stderr, "bench_thinning: cannot read %s\n", paths[k].c_str());
+                return 1;
+            }
+            for (auto [prefix, run] : {std::pair{"thin_call/", thin_call}, {"copy_call/", copy_call}}) {
+                benchmark::RegisterBenchmark((prefix + scaled[k].name).c_str(), run, &scaled[k])
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        }
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -6,27 +6,46 @@
 // again, so it leaves the list until a neighbour is deleted. Decisions of a
 // subiteration are all taken before any deletion is applied, as the
 // straightforward driver does with its marks, so both give the same volume.
+//
+// The same fact lets the decisions of a subiteration run on several threads
+// with the same bits: each thread decides a contiguous share of the list
+// while nothing in the volume changes (the threads only read it), so which
+// thread decides a voxel, and in which order, cannot change any answer. The
+// deletions are applied after the join. Making the neighbours of deleted
+// voxels active is shared by disjoint ranges of the volume, and what it
+// produces (the bytes, and the list in storage order) does not depend on
+// where the ranges are cut.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "thinning_internal.hpp"
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 namespace volkit {
 namespace {
 
 // Working byte of a voxel during thinning: 0 is background; any object voxel
 // has kObject set. Other bits: in the active list, outer layer (never
-// deleted), and how many more subiterations the voxel stays active.
+// deleted), and the stamp: the subiteration, modulo 12, in which the voxel
+// last became active. It then stays in the list for the next twelve
+// subiterations, one in each orientation: it leaves after the decision of
+// the subiteration that carries its stamp again. Stamps change only between
+// subiterations, so deciding never writes to the volume.
 constexpr unsigned char kObject = 1;
 constexpr unsigned char kInList = 2;
 constexpr unsigned char kOuterLayer = 4;
-constexpr int kCountdownShift = 3;
-constexpr unsigned char kCountdownOne = 1 << kCountdownShift;
-constexpr unsigned char kCountdownMask = 15 << kCountdownShift;
-constexpr unsigned char kFresh = kObject | kInList | (12 << kCountdownShift);
+constexpr int kStampShift = 3;
+inline unsigned char activated_in(int t) { return static_cast<unsigned char>(kObject | kInList | t << kStampShift); }
+inline int stamp_of(unsigned char v) { return v >> kStampShift; }
+// The seeded voxels count as activated just before subiteration 0.
+constexpr int kSeedStamp = 11;
 
 // Gathering reads each of the nine rows of the 3x3x3 block (three voxels
 // along the first dimension) with one 32-bit load, turns it into three bits,
@@ -43,6 +62,13 @@ inline uint32_t load_little_endian32(const unsigned char* p) {
     w = __builtin_bswap32(w);
 #endif
     return w;
+}
+
+inline void store_little_endian32(unsigned char* p, uint32_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap32(w);
+#endif
+    std::memcpy(p, &w, 4);
 }
 
 // Bits 0, 8 and 16 of w (voxels row -1, 0, +1) as bits 2, 1 and 0.
@@ -93,51 +119,49 @@ inline NeighborhoodBits gather(const unsigned char* x, int64_t M, int64_t S, con
     return planes[0][p0] | planes[1][p1] | planes[2][p2];
 }
 
-// Calls f(index) for every voxel of the outer layer (some more than once
-// when a dimension is 1 or 2).
-template <class F>
-void for_each_outer_voxel(int64_t M, int64_t N, int64_t P, F f) {
-    const int64_t slice = M * N;
-    for (int64_t s : {int64_t{0}, P - 1}) {
-        for (int64_t x = s * slice; x < (s + 1) * slice; ++x) f(x);
-    }
-    for (int64_t s = 1; s < P - 1; ++s) {
-        for (int64_t c : {int64_t{0}, N - 1}) {
-            for (int64_t r = 0; r < M; ++r) f(r + c * M + s * slice);
-        }
-        for (int64_t c = 1; c < N - 1; ++c) {
-            f(c * M + s * slice);
-            f(M - 1 + c * M + s * slice);
-        }
-    }
+// True when the 64 bytes at p are all 0.
+inline bool zero_block(const unsigned char* p) {
+    uint64_t w[8];
+    std::memcpy(w, p, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
 }
 
-// Normalises the volume to 0/1, tags the outer layer and lists every
-// interior object voxel with a background face neighbour.
+// Writes the working byte of every object voxel of `source` into `volume`:
+// outer-layer voxels tagged (and listed in `outer`, to be reset at the end),
+// interior voxels with a background face neighbour in the active list. The
+// bytes of background voxels are neither read nor written in `volume`, which
+// must hold 0 there: either `volume` is `source` itself, or a zero-filled
+// buffer whose untouched pages then cost nothing. Reading `source` once, 64
+// bytes at a time where it is background, is the only pass over the whole
+// volume.
 template <class Index>
-void seed_active_list(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vector<Index>& active) {
+void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                      std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
     for (int64_t s = 0; s < P; ++s) {
         for (int64_t c = 0; c < N; ++c) {
-            unsigned char* column = volume + s * slice + c * M;
+            const int64_t start = s * slice + c * M;
+            const unsigned char* in = source + start;
+            unsigned char* column = volume + start;
             const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-            for (int64_t r = 0; r < M; ++r) {
-                // Skip background eight voxels at a time: most of a volume is.
-                uint64_t word;
-                if (r + 8 <= M && (std::memcpy(&word, column + r, 8), word == 0)) {
-                    r += 7;
+            for (int64_t r = 0; r < M;) {
+                // Skip background a block at a time: most of a volume is.
+                if (r + 64 <= M && zero_block(in + r)) {
+                    r += 64;
                     continue;
                 }
-                unsigned char& v = column[r];
-                if (v == 0) continue;
-                if (!interior_column || r == 0 || r == M - 1) {
-                    v = kObject | kOuterLayer;
-                } else if (column[r - 1] == 0 || column[r + 1] == 0 || column[r - M] == 0 || column[r + M] == 0 ||
-                           column[r - slice] == 0 || column[r + slice] == 0) {
-                    v = kFresh;
-                    active.push_back(static_cast<Index>(s * slice + c * M + r));
-                } else {
-                    v = kObject;
+                for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
+                    if (in[r] == 0) continue;
+                    if (!interior_column || r == 0 || r == M - 1) {
+                        column[r] = kObject | kOuterLayer;
+                        outer.push_back(static_cast<Index>(start + r));
+                    } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
+                               in[r - slice] == 0 || in[r + slice] == 0) {
+                        column[r] = activated_in(kSeedStamp);
+                        active.push_back(static_cast<Index>(start + r));
+                    } else {
+                        column[r] = kObject;
+                    }
                 }
             }
         }
@@ -156,73 +180,236 @@ inline void fill_face_directions(const int64_t (&vol_neighbors)[27], int64_t (&f
     }
 }
 
-// One subiteration's decisions: the active voxels that match a deletion
-// template go to `deletions`; the others count down and stay in the list
-// (kept in order at its front) until their countdown ends. Returns how many
-// stay. Candidates have a background neighbour at +j or -k of the reference
-// orientation, that is in one of the two face directions of the
-// subiteration.
-template <class Index>
-inline size_t decide_deletions(unsigned char* volume, int64_t M, int64_t S, const NeighborhoodBits (*orientation)[512],
-                               int64_t towards_j, int64_t towards_minus_k, std::vector<Index>& active,
-                               std::vector<Index>& deletions) {
-    size_t kept = 0;
-    for (size_t i = 0; i < active.size(); ++i) {
-        const Index x = active[i];
-        unsigned char* voxel = volume + x;
-        if ((voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
-            matches_template_bits(gather(voxel, M, S, orientation))) {
-            deletions.push_back(x);
-            continue;
-        }
-        const unsigned char next = static_cast<unsigned char>(*voxel - kCountdownOne);
-        if ((next & kCountdownMask) == 0) {
-            *voxel = kObject;
-        } else {
-            *voxel = next;
-            active[kept++] = x;
-        }
-    }
-    return kept;
+// True when the active voxel x is deleted in the subiteration of the given
+// orientation. Candidates have a background neighbour at +j or -k of the
+// reference orientation, that is in one of the two face directions of the
+// subiteration. Reads only the object bit of each byte.
+inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const NeighborhoodBits (*orientation)[512],
+                      int64_t towards_j, int64_t towards_minus_k) {
+    return (voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
+           matches_template_bits(gather(voxel, M, S, orientation));
 }
 
-// Deletes the voxels and makes every interior object neighbour of a deleted
-// voxel active for the next twelve subiterations; those not in the list yet
-// go to `added`.
+// OpenMP's thread count for the next region (1 without OpenMP).
+inline int max_threads() {
+#if defined(_OPENMP)
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+// Runs work(k, count) on each thread of a region of at most `threads`
+// threads, k the thread's number and count how many the region got, and
+// returns count. An exception must not leave a parallel region: a thread
+// that runs out of memory stops and says so, and std::bad_alloc is thrown
+// after the join.
+template <class Work>
+int run_shared(int threads, Work work) {
+    int ran = 1;
+    std::vector<char> out_of_memory(threads, 0);  // each thread writes its own
+#if defined(_OPENMP)
+#pragma omp parallel num_threads(threads) if (threads > 1)
+#endif
+    {
+        int k = 0, count = 1;
+#if defined(_OPENMP)
+        k = omp_get_thread_num();
+        count = omp_get_num_threads();
+#endif
+        if (k == 0) ran = count;
+        try {
+            work(k, count);
+        } catch (const std::bad_alloc&) {
+            out_of_memory[k] = 1;
+        }
+    }
+    if (std::find(out_of_memory.begin(), out_of_memory.end(), 1) != out_of_memory.end()) throw std::bad_alloc();
+    return ran;
+}
+
+// Active-list entries from which a subiteration's decisions are shared among
+// threads. A fork and join take microseconds on an idle machine, but up to a
+// scheduler time slice on a busy one, where a thread may wait for a core: a
+// share must be worth that wait.
+constexpr size_t kParallelEntries = 32768;
+
+// What one thread's share of a subiteration's decisions gives, and its
+// share of the voxels that the deletions make active.
 template <class Index>
-inline void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27],
-                                const std::vector<Index>& deletions, std::vector<Index>& added) {
+struct ShareLists {
+    size_t begin = 0, kept = 0;  // the share's survivors: `kept` entries from `begin`
+    std::vector<Index> deleted, expired, added;
+    void clear() {
+        begin = kept = 0;
+        deleted.clear();
+        expired.clear();
+        added.clear();
+    }
+};
+
+// Decides the `entries` voxels of a list share, t the orientation: moves
+// those that match a deletion template to `deleted`, those whose stamp is t
+// to `expired`, and keeps the others, in order, at the front of the share.
+// Returns how many it keeps. (Parameters by value: the compiler keeps them
+// in registers across the list appends.)
+template <class Index>
+size_t decide_share(const unsigned char* volume, int64_t M, int64_t S, int t,
+                    const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
+                    Index* share, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
+    size_t stay = 0;
+    for (size_t i = 0; i < entries; ++i) {
+        const Index x = share[i];
+        const unsigned char* voxel = volume + x;
+        if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
+            deleted.push_back(x);
+        } else if (stamp_of(*voxel) == t) {
+            expired.push_back(x);
+        } else {
+            share[stay++] = x;
+        }
+    }
+    return stay;
+}
+
+// One subiteration's decisions, t its orientation. Each of the threads takes
+// a contiguous share of the list, moves the voxels that match a deletion
+// template to its deletion list and those whose stamp is t to its expiry
+// list (both in list order), and keeps the others at the front of its share;
+// the shares' survivors are then closed up, so the list stays in order.
+// Nothing in the volume changes while the threads run.
+template <class Index>
+void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
+                      const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
+                      std::vector<Index>& active, std::vector<ShareLists<Index>>& shares) {
+    const size_t entries = active.size();
+    const int wanted = entries >= kParallelEntries ? max_threads() : 1;
+    if (shares.size() < static_cast<size_t>(wanted)) shares.resize(wanted);
+    for (ShareLists<Index>& share : shares) share.clear();
+    Index* const list = active.data();
+    const int ran = run_shared(wanted, [&](int k, int count) {
+        ShareLists<Index>& share = shares[k];
+        share.begin = entries * k / count;
+        share.kept = decide_share(volume, M, S, t, orientation, towards_j, towards_minus_k, list + share.begin,
+                                  entries * (k + 1) / count - share.begin, share.deleted, share.expired);
+    });
+    size_t to = 0;
+    for (int k = 0; k < ran; ++k) {
+        const ShareLists<Index>& share = shares[k];
+        std::copy(active.begin() + share.begin, active.begin() + share.begin + share.kept, active.begin() + to);
+        to += share.kept;
+    }
+    active.resize(to);
+}
+
+// Stamps the interior object voxels among bytes lead..lead+2 of the word at
+// q (index first) active with `fresh`, and lists those not in the list yet.
+// Bit 0 of each byte is its object bit, bit 1 its list bit, bit 2 its outer
+// layer bit; the word's other byte is left as it is.
+template <class Index>
+inline void activate_row(unsigned char* q, int lead, unsigned char fresh, Index first, std::vector<Index>& added) {
+    const uint32_t w = load_little_endian32(q);
+    const uint32_t live = w & ~(w >> 2) & (0x010101u << (8 * lead));
+    if (live == 0) return;
+    store_little_endian32(q, (w & ~(live * 0xFFu)) | live * fresh);
+    const uint32_t newcomers = live & ~(w >> 1);
+    for (int k = lead; k < lead + 3; ++k) {
+        if ((newcomers >> 8 * k) & 1) added.push_back(static_cast<Index>(first + k));
+    }
+}
+
+// Stamps the voxel at y active like activate_row, one byte at a time.
+template <class Index>
+inline void activate_voxel(unsigned char* volume, int64_t y, unsigned char fresh, std::vector<Index>& added) {
+    const unsigned char v = volume[y];
+    if (v == 0 || (v & kOuterLayer)) return;
+    if (!(v & kInList)) added.push_back(static_cast<Index>(y));
+    volume[y] = fresh;
+}
+
+// Deletions from which activation is shared among threads (each costs about
+// four decisions).
+constexpr size_t kParallelDeletions = 8192;
+
+// Applies a subiteration's decisions, t its orientation: the expired voxels
+// leave the list, the deleted ones (`deletions`, in storage order) become
+// background, and every interior object neighbour of a deleted voxel is
+// stamped active from t; each thread's share of those not in the list yet
+// goes, sorted, to its `added`. All deletions are applied before any
+// neighbour is looked at, so no voxel deleted now is activated.
+//
+// Threads share the activation by ranges of voxel indices, cut at
+// deletions: each reads and writes only the bytes of its own range, taking
+// every deletion within `reach` of it (some are taken by two threads, each
+// for its own side). So no byte is touched by two threads, and the shares'
+// sorted lists, put one after the other, are in storage order.
+template <class Index>
+void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int t,
+                         const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
+    for (const ShareLists<Index>& share : shares) {
+        for (const Index x : share.expired) volume[x] = kObject;
+    }
     for (const Index x : deletions) volume[x] = 0;
-    for (const Index x : deletions) {
-        for (int p = 0; p < 27; ++p) {
-            const int64_t y = static_cast<int64_t>(x) + vol_neighbors[p];
-            const unsigned char v = volume[y];
-            if (v == 0 || (v & kOuterLayer)) continue;
-            if (!(v & kInList)) added.push_back(static_cast<Index>(y));
-            volume[y] = kFresh;
+    const unsigned char fresh = activated_in(t);
+    const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
+    const size_t n = deletions.size();
+    const int wanted = n >= kParallelDeletions ? static_cast<int>(shares.size()) : 1;
+    run_shared(wanted, [&](int k, int count) {
+        const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
+        const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
+        std::vector<Index>& added = shares[k].added;
+        // The deletions within reach of [low, high).
+        const auto first = k == 0 ? deletions.begin()
+                                  : std::lower_bound(deletions.begin(), deletions.end(), low - reach);
+        const auto last = k + 1 == count ? deletions.end()
+                                         : std::upper_bound(deletions.begin(), deletions.end(), high + reach);
+        for (auto deleted = first; deleted != last; ++deleted) {
+            const int64_t x = *deleted;
+            if (x - reach - 1 >= low && x + reach + 1 < high) {
+                // The nine rows of x's block, a word each, all inside the
+                // range; the upper slice's rows read the word that ends
+                // with them, which stays inside the volume.
+                for (int a = 0; a < 3; ++a) {
+                    for (int b = 0; b < 3; ++b) {
+                        const int64_t row = x + vol_neighbors[9 * a + 3 * b];
+                        const int lead = a == 2 ? 1 : 0;
+                        activate_row(volume + row - lead, lead, fresh, static_cast<Index>(row - lead), added);
+                    }
+                }
+            } else {
+                for (const int64_t offset : vol_neighbors) {
+                    if (x + offset >= low && x + offset < high) activate_voxel(volume, x + offset, fresh, added);
+                }
+            }
+        }
+        std::sort(added.begin(), added.end());
+    });
+}
+
+// Merges the shares' added voxels (sorted, and in storage order one share
+// after the other) into `active`, which is in storage order too: each
+// subiteration then walks the volume forwards instead of jumping around it.
+// The merge runs from the back, in place.
+template <class Index>
+void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
+    size_t from = active.size(), to = from;
+    for (const ShareLists<Index>& share : shares) to += share.added.size();
+    active.resize(to);
+    for (size_t k = shares.size(); k-- > 0;) {
+        const std::vector<Index>& added = shares[k].added;
+        for (size_t take = added.size(); take > 0;) {
+            if (from > 0 && active[from - 1] > added[take - 1]) {
+                active[--to] = active[--from];
+            } else {
+                active[--to] = added[--take];
+            }
         }
     }
 }
 
-// Merges the sorted `added` into the first `kept` entries of `active`, which
-// are in storage order too: each subiteration then walks the volume forwards
-// instead of jumping around it. The merge runs from the back, in place.
 template <class Index>
-inline void merge_into_list(std::vector<Index>& active, size_t kept, std::vector<Index>& added) {
-    std::sort(added.begin(), added.end());
-    active.resize(kept + added.size());
-    size_t from = kept, take = added.size(), to = active.size();
-    while (take > 0) {
-        if (from > 0 && active[from - 1] > added[take - 1]) {
-            active[--to] = active[--from];
-        } else {
-            active[--to] = added[--take];
-        }
-    }
-}
-
-template <class Index>
-void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::vector<int64_t>* pass_deletions) {
+void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                 std::vector<int64_t>* pass_deletions) {
     int64_t vol_neighbors[27];
     fill_vol_neighbors(vol_neighbors, static_cast<int>(M), static_cast<int>(N));
     const OrientedPlanes& planes = oriented_planes();
@@ -230,29 +417,25 @@ void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::ve
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active;
-    std::vector<Index> deletions, added;
-    seed_active_list(volume, M, N, P, active);
+    std::vector<Index> active, outer, deletions;
+    std::vector<ShareLists<Index>> shares;
+    seed_active_list(source, volume, M, N, P, active, outer);
 
     std::vector<int64_t> per_pass;
     for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
         const int t = static_cast<int>(subiteration % 12);
+        decide_deletions(volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, shares);
         deletions.clear();
-        const size_t kept = decide_deletions(volume, M, S, planes.bits[t], faces[t][0], faces[t][1], active, deletions);
-        active.resize(kept);
+        for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
+        delete_and_activate(volume, vol_neighbors, t, deletions, shares);
         if (deletions.empty()) continue;
-
-        added.clear();
-        delete_and_activate(volume, vol_neighbors, deletions, added);
-        merge_into_list(active, kept, added);
+        merge_into_list(active, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());
     }
 
-    for_each_outer_voxel(M, N, P, [volume](int64_t x) {
-        if (volume[x]) volume[x] = 1;
-    });
+    for (const Index x : outer) volume[x] = 1;
     if (pass_deletions) {
         // The last pass is the one that finds nothing to delete.
         per_pass.push_back(0);
@@ -260,31 +443,35 @@ void thin_active(unsigned char* volume, int64_t M, int64_t N, int64_t P, std::ve
     }
 }
 
-}  // namespace
-}  // namespace volkit
-
-void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions) {
+// Thins source's object into volume (source itself, or zero-filled), with
+// 32-bit list entries wherever they suffice: they halve the lists' memory.
+void thin_into(const unsigned char* source, unsigned char* volume, int M, int N, int P, bool wide,
+               std::vector<int64_t>* pass_deletions) {
     if (M <= 0 || N <= 0 || P <= 0) {
         if (pass_deletions) pass_deletions->assign(1, 0);
         return;
     }
     const uint64_t voxels = uint64_t{static_cast<uint32_t>(M)} * static_cast<uint32_t>(N) * static_cast<uint32_t>(P);
-    // 32-bit list entries halve the lists' memory wherever they suffice.
-    if (voxels <= uint64_t{UINT32_MAX} + 1) {
-        volkit::thin_active<uint32_t>(volume, M, N, P, pass_deletions);
+    if (!wide && voxels <= uint64_t{UINT32_MAX} + 1) {
+        thin_active<uint32_t>(source, volume, M, N, P, pass_deletions);
     } else {
-        volkit::thin_active<uint64_t>(volume, M, N, P, pass_deletions);
+        thin_active<uint64_t>(source, volume, M, N, P, pass_deletions);
     }
 }
 
-namespace volkit {
+}  // namespace
+
+void thin_volume_into(const unsigned char* input, unsigned char* output, int M, int N, int P,
+                      std::vector<int64_t>* pass_deletions) {
+    thin_into(input, output, M, N, P, false, pass_deletions);
+}
 
 void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions) {
-    if (M <= 0 || N <= 0 || P <= 0) {
-        if (pass_deletions) pass_deletions->assign(1, 0);
-        return;
-    }
-    thin_active<uint64_t>(volume, M, N, P, pass_deletions);
+    thin_into(volume, volume, M, N, P, true, pass_deletions);
 }
 
 }  // namespace volkit
+
+void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions) {
+    volkit::thin_into(volume, volume, M, N, P, false, pass_deletions);
+}

@@ -17,6 +17,17 @@
 %   The result is the same on every platform, and does not depend on the
 %   number of threads or on other calls running at the same time.
 %
+%   Speed: the work follows the object's border, not the volume: besides
+%   one read of A, a sparse volume (neurites, vessels) costs time in
+%   proportion to its true elements. On large volumes each subiteration's
+%   decisions and deletions are shared among OpenMP's threads (the
+%   OMP_NUM_THREADS environment setting; default one per processor). As for
+%   every large result, GNU Octave started with
+%
+%      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
+%
+%   allocates B in huge pages and saves most of the cost of its first touch.
+%
 %   Input:
 %      A    logical array with exactly three dimensions (M-by-N-by-P); any
 %           of them may be 0, and volumes of 2^31 elements and more work

@@ -1,5 +1,4 @@
 // B = thin_volume(A): thins the object of a logical 3-D array.
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -25,12 +24,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             uint64_t{static_cast<uint32_t>(M)} * static_cast<uint32_t>(N) * static_cast<uint32_t>(P);
         if (voxels == 0) return;
         if (voxels > SIZE_MAX) gw.fail("tooLarge", "Input 1 (A) has more elements than this platform can address.");
-        // The output is the working volume: thinning leaves only 0 and 1 in
-        // it, the logical values, so no third volume-sized buffer is needed.
-        unsigned char* volume = static_cast<unsigned char*>(mxGetData(plhs[0]));
-        std::memcpy(volume, mxGetData(input), voxels);
+        // The output, all false as created, is the working volume: thinning
+        // leaves only 0 and 1 in it, the logical values, so no third
+        // volume-sized buffer is needed, and only its object voxels are
+        // written.
         try {
-            thinVolume(volume, M, N, P);
+            volkit::thin_volume_into(static_cast<const unsigned char*>(mxGetData(input)),
+                                     static_cast<unsigned char*>(mxGetData(plhs[0])), M, N, P);
         } catch (const std::bad_alloc&) {
             gw.fail("outOfMemory", "Cannot allocate the candidate lists to thin " + std::to_string(voxels) +
                                        " voxels; free memory or thin a smaller volume.");

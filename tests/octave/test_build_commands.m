@@ -33,7 +33,7 @@ for c = 1:numel(compilers)
   cxxflags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -O2 -ffp-contract=off -fno-fast-math';
   assert_has(args_of(commands, 'gauss3_eval'), {cxxflags, '-largeArrayDims'}, true);
   assert_has(args_of(commands, 'gauss3_eval'), {'-compatibleArrayDims', '-ltiff'}, false);
-  assert_has(args_of(commands, 'thin_volume'), {cxxflags, '-compatibleArrayDims'}, true);
+  assert_has(args_of(commands, 'thin_volume'), {[cxxflags ' -fopenmp'], 'LDFLAGS=$LDFLAGS -fopenmp', '-compatibleArrayDims'}, true);
   assert_has(args_of(commands, 'pairwise_offsets'), {'-compatibleArrayDims'}, true);
   assert_has(args_of(commands, 'tiff_stack_dims'), {'-ltiff', '-largeArrayDims'}, true);
   assert_has(args_of(commands, 'fill_nan'), {[cxxflags ' -fopenmp'], 'LDFLAGS=$LDFLAGS -fopenmp'}, true);

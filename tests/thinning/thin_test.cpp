@@ -8,11 +8,14 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "omp_threads.hpp"
 #include "thinning_internal.hpp"
 #include "volumes.hpp"
 
@@ -238,6 +241,59 @@ TEST(Thinning, FastDriverMatchesTheReferenceOnManyRandomVolumes) {
         thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
         ASSERT_EQ(wide.bytes, reference.volume.bytes);
         ASSERT_EQ(passes, reference.passes);
+    }
+}
+
+// Thinning into a zero-filled buffer gives the in-place result and leaves
+// the input as it was.
+TEST(Thinning, IntoAZeroFilledOutput) {
+    for (const auto& [name, input] : varied_volumes()) {
+        SCOPED_TRACE(name);
+        const Volume kept = input;
+        Volume output(input.M, input.N, input.P);
+        std::vector<int64_t> passes;
+        thin_volume_into(input.bytes.data(), output.bytes.data(), input.M, input.N, input.P, &passes);
+        const Thinned in_place = thin_fast(input);
+        ASSERT_EQ(output.bytes, in_place.volume.bytes);
+        EXPECT_EQ(passes, in_place.passes);
+        EXPECT_EQ(input.bytes, kept.bytes);
+    }
+}
+
+// Volumes whose lists are long enough to share each subiteration among
+// threads give the same bits on one thread, on two, and on many more threads
+// than the machine has processors: the shares then end at many places in
+// the volume, some closer together than a voxel's neighbours reach. The
+// smaller volumes are held to the straightforward driver; the large one
+// (seconds for that driver) to the fast driver on one thread.
+TEST(Thinning, SameResultOnAnyNumberOfThreads) {
+    const struct {
+        const char* name;
+        Volume volume;
+        bool against_reference;
+    } cases[] = {
+        {"blobs", blobs(72, 64, 56, 0.5, 31), true},
+        {"tubes", tubes(96, 80, 48, 24, 5.0, 32), true},
+        {"noise", noise(64, 48, 40, 0.7, 33), true},
+        {"large blobs", blobs(128, 128, 96, 0.5, 36), false},
+    };
+    const int many = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()) + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_threads(1);
+        const Thinned expected = c.against_reference ? thin_reference(c.volume) : thin_fast(c.volume);
+        for (int threads : {1, 2, many}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            use_threads(threads);
+            const Thinned fast = thin_fast(c.volume);
+            Volume wide = c.volume;
+            std::vector<int64_t> passes;
+            thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
+            use_all_processors();
+            ASSERT_EQ(fast.volume.bytes, expected.volume.bytes);
+            EXPECT_EQ(fast.passes, expected.passes);
+            ASSERT_EQ(wide.bytes, expected.volume.bytes);
+        }
     }
 }
 

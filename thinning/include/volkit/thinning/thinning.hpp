@@ -41,10 +41,26 @@ bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[
 // per subiteration grows with the object's border, not with the volume.
 // When `pass_deletions` is given it receives the number of voxels deleted in
 // each pass, the last (empty) pass included. Any number of thinnings may
-// run at once on different volumes. Besides the volume it keeps three
+// run at once on different volumes. On large lists a subiteration's
+// decisions, and the activation of its deleted voxels' neighbours, are
+// shared among OpenMP's threads (omp_get_max_threads()); the result is the
+// same for any thread count. Besides the volume it keeps
 // lists of voxel indices (4 bytes each, 8 for volumes of more than 2^32
-// voxels), none longer than the number of object voxels and in practice
-// about the number of border voxels; it throws std::bad_alloc when they
-// cannot grow.
+// voxels): the active voxels, a subiteration's deletions and newly active
+// voxels, and the object voxels of the outer layer, none longer than the
+// number of object voxels and in practice about the number of border voxels;
+// it throws std::bad_alloc when they cannot grow.
 void thinVolume(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
+
+namespace volkit {
+
+// thinVolume on a copy: thins the object of `input` into `output`, which
+// must hold M*N*P zero bytes (as a freshly allocated host array does) and
+// receives the skeleton. Only the output bytes of the input's object voxels
+// are written, so a sparse volume costs one read of the input plus work in
+// proportion to its object: untouched output pages are never faulted in.
+void thin_volume_into(const unsigned char* input, unsigned char* output, int M, int N, int P,
+                      std::vector<int64_t>* pass_deletions = nullptr);
+
+}  // namespace volkit
 
