@@ -154,8 +154,9 @@ TARGETS = [
      [("gaussian", "BM_Exact_kernel_cached")], 0.25),
     ("gauss3_eval_approx at least 85 % of the streaming read+write bandwidth (10^7, core)",
      ("gaussian", "BM_Approx_kernel"), [("gaussian", "BM_stream_bandwidth")], 1 / 0.85),
-    ("pair_blocks3 within 3x of single-threaded BLAS (M = 2000, N = 500, core vs whole formulation)",
-     ("pair_blocks3", "BM_pair_blocks3_fill/M:2000/N:500"), [("py_pair_blocks3_1", ("numpy_blas", "2000x500"))], 3.0),
+    *[(f"pair_blocks3 within 1.5x of single-threaded BLAS (M = {m}, N = {n}, core vs whole formulation)",
+       ("pair_blocks3", f"BM_pair_blocks3_fill/M:{m}/N:{n}"), [("py_pair_blocks3_1", ("numpy_blas", f"{m}x{n}"))], 1.5)
+      for m, n in ((2000, 500), (500, 1500))],
     *[(f"fill_nan at least 85 % of the two-thread memcpy throughput ({c})", ("nanfill", f"BM_fillNaN<{c}>"),
        [("nanfill", f"BM_memcpy_two_threads<{c}>")], 1 / 0.85) for c in ("double", "float")],
     # Ahead of NumPy: end to end in the embedded host; ahead of Octave: both called from Octave.
@@ -218,4 +219,5 @@ SOURCE_LABELS = {
     "octave_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
     "octave_mex": "the .mex modules of build_mex from Octave (bench/peers/offsets_nanfill.m)",
     "octave_mex_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
+    "chart": "the chart of the speed targets (bench/report_chart.py)",
 }
