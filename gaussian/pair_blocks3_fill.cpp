@@ -148,47 +148,51 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
     store_tile<V, J>(acc, j0, k0, n, out);
 }
 
-// One group of components k0 .. k0+W-1 within the sample block [i0, i0 +
-// count): the k-side data are packed once into panel and reused by every j
-// below them.
+// The tiles of components k0 .. k0+W-1 (one group) with every j below them.
+// Sample blocks run outermost, so each entry's running sum goes through the
+// blocks in sample order; within a block the k-side data are packed once
+// into panel and reused by every j.
 template <class V, int J>
 VOLKIT_ALWAYS_INLINE void sum_group(double* panel, const double* u, const double* v, const double* w, const double* a,
-                                    int64_t m, int64_t n, int64_t i0, int64_t count, int64_t k0, const Output& out) {
+                                    int64_t m, int64_t n, int64_t k0, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
-    for (int64_t i = 0; i < count; ++i) {
-        double* p = panel + i * 4 * W;
-        for (int l = 0; l < W; ++l) {
-            const int64_t k = k0 + l;
-            const bool inside = k < n;
-            const int64_t at = i0 + i + k * m;
-            p[l] = inside ? a[at] : 0.0;
-            p[W + l] = inside ? u[at] : 0.0;
-            p[2 * W + l] = inside ? v[at] : 0.0;
-            p[3 * W + l] = inside ? w[at] : 0.0;
+    for (int64_t i0 = 0; i0 < m; i0 += kBlock) {
+        const int64_t count = std::min(kBlock, m - i0);
+        for (int64_t i = 0; i < count; ++i) {
+            double* p = panel + i * 4 * W;
+            for (int l = 0; l < W; ++l) {
+                const int64_t k = k0 + l;
+                const bool inside = k < n;
+                const int64_t at = i0 + i + k * m;
+                p[l] = inside ? a[at] : 0.0;
+                p[W + l] = inside ? u[at] : 0.0;
+                p[2 * W + l] = inside ? v[at] : 0.0;
+                p[3 * W + l] = inside ? w[at] : 0.0;
+            }
         }
-    }
-    // Components j < the panel's last k; a j past n-1 in the last group
-    // reads column n-1 and only feeds lanes that are dropped.
-    const int64_t j_end = std::min(k0 + W, n) - 1;
-    for (int64_t j0 = 0; j0 < j_end; j0 += J) {
-        const double* uj[J];
-        const double* vj[J];
-        const double* wj[J];
-        const double* aj[J];
-        for (int jj = 0; jj < J; ++jj) {
-            const int64_t column = std::min(j0 + jj, n - 1) * m;
-            uj[jj] = u + column;
-            vj[jj] = v + column;
-            wj[jj] = w + column;
-            aj[jj] = a + column;
+        // Components j < the panel's last k; a j past n-1 in the last group
+        // reads column n-1 and only feeds lanes that are dropped.
+        const int64_t j_end = std::min(k0 + W, n) - 1;
+        for (int64_t j0 = 0; j0 < j_end; j0 += J) {
+            const double* uj[J];
+            const double* vj[J];
+            const double* wj[J];
+            const double* aj[J];
+            for (int jj = 0; jj < J; ++jj) {
+                const int64_t column = std::min(j0 + jj, n - 1) * m;
+                uj[jj] = u + column;
+                vj[jj] = v + column;
+                wj[jj] = w + column;
+                aj[jj] = a + column;
+            }
+            sum_tile<V, J>(panel, count, uj, vj, wj, aj, i0, j0, k0, n, out);
         }
-        sum_tile<V, J>(panel, count, uj, vj, wj, aj, i0, j0, k0, n, out);
     }
 }
 
 // A group of components on one instruction-set level, and its width.
 using Group = void (*)(double*, const double*, const double*, const double*, const double*, int64_t, int64_t, int64_t,
-                       int64_t, int64_t, const Output&);
+                       const Output&);
 
 struct Level {
     Group group;
@@ -196,31 +200,28 @@ struct Level {
 };
 
 void group_sse2(double* panel, const double* u, const double* v, const double* w, const double* a, int64_t m,
-                int64_t n, int64_t i0, int64_t count, int64_t k0, const Output& out) {
-    sum_group<Vec2, 1>(panel, u, v, w, a, m, n, i0, count, k0, out);
+                int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec2, 1>(panel, u, v, w, a, m, n, k0, out);
 }
 
 VOLKIT_TARGET_AVX2 void group_avx2(double* panel, const double* u, const double* v, const double* w, const double* a,
-                                   int64_t m, int64_t n, int64_t i0, int64_t count, int64_t k0, const Output& out) {
-    sum_group<Vec4, 1>(panel, u, v, w, a, m, n, i0, count, k0, out);
+                                   int64_t m, int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec4, 1>(panel, u, v, w, a, m, n, k0, out);
 }
 
 VOLKIT_TARGET_AVX512 void group_avx512(double* panel, const double* u, const double* v, const double* w,
-                                       const double* a, int64_t m, int64_t n, int64_t i0, int64_t count, int64_t k0,
-                                       const Output& out) {
-    sum_group<Vec8, 2>(panel, u, v, w, a, m, n, i0, count, k0, out);
+                                       const double* a, int64_t m, int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec8, 2>(panel, u, v, w, a, m, n, k0, out);
 }
 
 // Pair-sample terms (M times N^2) from which the upper blocks are shared out
 // among threads: below that, starting them costs more than they save.
 constexpr int64_t kThreadedWork = int64_t{1} << 22;
 
-// The upper blocks. Sample blocks run outermost, so each entry's running sum
-// goes through the blocks in sample order. Within a block the groups of
-// components write disjoint tiles, so threads share them out (the largest,
-// of the most components j, first); the barrier at the end of each block
-// keeps every tile's sums in sample order whichever thread takes it next, so
-// the thread count never changes a bit.
+// The upper blocks. Groups write disjoint tiles and each group goes through
+// all its samples on one thread, so threads share the groups out (the
+// largest, of the most components j, first) without waiting for each other,
+// and the thread count never changes a bit.
 void sum_upper(Level level, const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
                const Output& out) {
     const int64_t groups = (n - 1 + level.width - 1) / level.width;
@@ -229,13 +230,8 @@ void sum_upper(Level level, const double* u, const double* v, const double* w, c
         // kBlock samples of a, u, v, w at the widest: 128 KiB, read from the
         // near caches while every j passes over them.
         alignas(64) double panel[kBlock * 4 * 8];
-        for (int64_t i0 = 0; i0 < m; i0 += kBlock) {
-            const int64_t count = std::min(kBlock, m - i0);
 #pragma omp for schedule(dynamic)
-            for (int64_t g = groups - 1; g >= 0; --g) {
-                level.group(panel, u, v, w, a, m, n, i0, count, 1 + g * level.width, out);
-            }
-        }
+        for (int64_t g = groups - 1; g >= 0; --g) level.group(panel, u, v, w, a, m, n, 1 + g * level.width, out);
     }
 }
 
