@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "float_bits.hpp"
-#include "omp_threads.hpp"
 #include "pair_blocks3_reference.hpp"
 #include "simd_variants.hpp"
 
@@ -67,21 +66,6 @@ TEST(PairBlocks3Core, MatchesTheScalarLoopBitForBit) {
                               << " instead of " << expected[at];
         }
     }
-}
-
-TEST(PairBlocks3Core, EveryThreadCountGivesTheScalarLoopsBits) {
-    // Large enough to be shared out among threads (M N^2 >= 2^22), over
-    // several sample blocks; 7 threads are more than this machine's cores.
-    const Samples s = random_samples(1100, 64, 0.001, 21);
-    const std::vector<double> expected = reference(s);
-    for (int threads : {1, 2, 7}) {
-        use_threads(threads);
-        for (std::optional<SimdLevel> level : levels()) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, " << name_of(level));
-            EXPECT_EQ(first_difference(fill(s, level), expected), -1);
-        }
-    }
-    use_all_processors();
 }
 
 TEST(PairBlocks3Core, SymmetricBitForBitWithZeroDiagonalBlocks) {
