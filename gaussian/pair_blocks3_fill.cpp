@@ -223,9 +223,9 @@ constexpr int64_t kThreadedWork = int64_t{1} << 22;
 // largest, of the most components j, first) without waiting for each other,
 // and the thread count never changes a bit.
 void sum_upper(Level level, const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
-               const Output& out) {
+               const Output& out, bool threaded) {
     const int64_t groups = (n - 1 + level.width - 1) / level.width;
-#pragma omp parallel if (m * n * n >= kThreadedWork)
+#pragma omp parallel if (threaded)
     {
         // kBlock samples of a, u, v, w at the widest: 128 KiB, read from the
         // near caches while every j passes over them.
@@ -237,9 +237,11 @@ void sum_upper(Level level, const double* u, const double* v, const double* w, c
 
 // Block (k, j) = transpose of block (j, k), copied in square tiles of
 // components so that both the reads and the strided writes stay in cache.
-// Every NaN of both becomes the quiet NaN on the way.
-void mirror_lower(const Output& out, int64_t n) {
+// Every NaN of both becomes the quiet NaN on the way. Each band of components
+// k touches its own entries only, so threads share the bands out.
+void mirror_lower(const Output& out, int64_t n, bool threaded) {
     constexpr int64_t kTile = 16;
+#pragma omp parallel for schedule(dynamic) if (threaded)
     for (int64_t kb = 0; kb < n; kb += kTile) {
         const int64_t k_end = std::min(kb + kTile, n);
         for (int64_t jb = 0; jb < k_end; jb += kTile) {
@@ -266,9 +268,10 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     // a large empty result is left untouched.
     if (m <= 0 || n <= 1) return;
     const Output out{k, 3 * n};
+    const bool threaded = m * n * n >= kThreadedWork;
     sum_upper(pick_simd_kernel<Level>(level, {group_sse2, 2}, {group_avx2, 4}, {group_avx512, 8}), u, v, w, a, m, n,
-              out);
-    mirror_lower(out, n);
+              out, threaded);
+    mirror_lower(out, n, threaded);
 }
 
 }  // namespace volkit
