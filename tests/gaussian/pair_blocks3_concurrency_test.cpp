@@ -12,6 +12,12 @@
 
 using namespace volkit;
 
+// Under ThreadSanitizer libomp's own accesses are left out (it is not
+// instrumented); the Archer tool still reports its fork, barrier and join.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+#endif
+
 TEST(PairBlocks3Threads, EveryThreadCountGivesTheScalarLoopsBits) {
     // Large enough to be shared out (M N^2 >= 2^22), over several sample
     // blocks, with a few awkward values.
