@@ -36,6 +36,11 @@ def draw(path, rows, title):
     ax.scatter(needed, y, marker="|", s=150, color="black", zorder=3, label="factor the target asks for")
     ax.axvline(1.0, color="grey", linewidth=1)
     ax.set_xscale("log")
+    # 1 always in view, with room on both sides of it.
+    low, high = min(factors + needed + [0.5]), max(factors + needed + [2.0])
+    ax.set_xlim(low / 1.4, high * 1.4)
+    ax.set_xticks([t for t in (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
+                   if low / 1.4 <= t <= high * 1.4])
     ax.xaxis.set_major_formatter(matplotlib.ticker.FuncFormatter(lambda x, _: f"{x:g}"))
     ax.xaxis.set_minor_formatter(matplotlib.ticker.NullFormatter())
     ax.set_yticks(list(y), labels, fontsize=7.5)
@@ -48,7 +53,7 @@ def draw(path, rows, title):
     ax.legend(handles=[*ax.get_legend_handles_labels()[0],
                        plt.Rectangle((0, 0), 1, 1, color="#3b7dd8", label="target met"),
                        plt.Rectangle((0, 0), 1, 1, color="#e07b39", label="target missed")],
-              loc="lower right", fontsize=8)
+              loc="upper center", bbox_to_anchor=(0.5, -0.9 / height), ncol=3, fontsize=8)
     ax.grid(axis="x", which="both", alpha=0.3)
     fig.tight_layout()
     fig.savefig(path, dpi=90)
