@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "lanes.hpp"
 #include "mexhost.hpp"
 #include "simd_variants.hpp"
 #include "volkit/gaussian/derivs3.hpp"
@@ -125,7 +126,7 @@ void BM_stream_bandwidth(benchmark::State& state) {
 // the same float; this row shows the floor of dividing.
 template <int W>
 VOLKIT_ALWAYS_INLINE void two_quotients(const double* x, const double* z, double sxy2, double sz2, double* out) {
-    typedef double Doubles __attribute__((vector_size(8 * W)));
+    using Doubles = LaneVector<double, W>;
     for (int64_t i = 0; i + W <= kCachedSamples; i += W) {
         Doubles dx, dz;
         std::memcpy(&dx, x + i, sizeof dx);

@@ -2,14 +2,20 @@
 // a few more for the growth with M*N^2:
 //  - BM_pair_blocks3_fill: the core into warm output memory (the output is
 //    summed into again on every iteration; values do not change the time),
-//    with the instruction set chosen at run time;
+//    with the instruction set chosen at run time, on OpenMP's default thread
+//    count (one per processor); BM_pair_blocks3_fill_one_thread on one;
 //  - BM_pair_blocks3_isa: the same with each instruction set forced;
 //  - BM_pair_blocks3_module: end to end through the embedded host, including
 //    the fresh zero-filled output and its first touch.
-// "Time" is wall-clock, "CPU" the thread's own time: on a shared machine the
-// CPU column is the steadier one. pair_samples/s counts M*N(N-1)/2 per call.
+// "Time" is wall-clock, "CPU" the main thread's own time (on a shared machine
+// the steadier one for one thread; with more it leaves the others out).
+// pair_samples/s counts M*N(N-1)/2 per call.
 // The NumPy/BLAS formulation for comparison: bench/peers/pair_blocks3.py.
 #include <benchmark/benchmark.h>
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 #include <random>
 #include <string>
@@ -59,6 +65,17 @@ void run_fill(benchmark::State& state, SimdLevel level) {
 
 void BM_pair_blocks3_fill(benchmark::State& state) { run_fill(state, widest_simd_level()); }
 
+void BM_pair_blocks3_fill_one_thread(benchmark::State& state) {
+#if defined(_OPENMP)
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+#endif
+    run_fill(state, widest_simd_level());
+#if defined(_OPENMP)
+    omp_set_num_threads(threads);
+#endif
+}
+
 void BM_pair_blocks3_isa(benchmark::State& state) {
     const auto level = static_cast<SimdLevel>(state.range(2));
     state.SetLabel(simd_level_name(level));
@@ -89,16 +106,18 @@ void sizes(benchmark::internal::Benchmark* b) {
          std::vector<std::pair<int64_t, int64_t>>{{2000, 100}, {2000, 250}, {2000, 500}, {2000, 1000}, {500, 1500}}) {
         b->Args({m, n});
     }
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
 
 BENCHMARK(BM_pair_blocks3_fill)->Apply(sizes);
+BENCHMARK(BM_pair_blocks3_fill_one_thread)->Apply(sizes);
 BENCHMARK(BM_pair_blocks3_isa)
     ->ArgNames({"M", "N", "isa"})
     ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kSse2)})
     ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kAvx2)})
     ->Args({2000, 500, static_cast<int64_t>(SimdLevel::kAvx512)})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_pair_blocks3_module)->Apply(sizes);

@@ -10,15 +10,16 @@ peers (bench/peers/*.py with --json under /usr/bin/python3, the Octave
 script under octave-cli), on inputs generated here (TIFF stacks, thinning
 volumes; the other benchmarks make their data in memory). Writes a Markdown
 report: the machine, one table (function, size, the toolkit's median, each
-peer's median and the ratio peer / toolkit), the speed targets, what was
-missing, and how thinning scales with the volume (bench/thinning_scaling.py,
-its plot beside the report). A peer that cannot run (package not installed, Octave absent) shows
+peer's median and the ratio peer / toolkit), the speed targets with a chart
+of them (bench/results_chart.png beside the report), what was missing, and
+how thinning scales with the volume (bench/thinning_scaling.py, its plot
+beside the report). A peer that cannot run (package not installed, Octave absent) shows
 as "missing" in its row. A row naming a figure that a complete run did not
 produce (a benchmark renamed on one side) stops the report with an error.
 Progress goes to stderr, the raw outputs to DIR/bench-report/.
 
 The parts: report_runner.py runs, report_data.py says what the report
-shows, report_render.py writes it. scripts/bench.sh installs the peers,
+shows, report_render.py writes it, report_chart.py draws its chart. scripts/bench.sh installs the peers,
 builds the release tree and runs this.
 """
 import argparse
@@ -27,8 +28,9 @@ import os
 import sys
 import time
 
+from report_chart import CHART_NAME
 from report_data import table_lines
-from report_render import Report, document, load_average
+from report_render import Report, cpu_name, document, load_average
 from report_runner import ROOT, STEPS, Runner
 from thinning_scaling import run as thinning_scaling
 
@@ -59,6 +61,8 @@ def main():
     report = Report(runner.sources)
     table = report.table(table_lines())
     targets = report.targets()
+    chart = report.chart(os.path.join(os.path.dirname(os.path.abspath(args.out)), CHART_NAME),
+                         f"Speed targets, {started:%Y-%m-%d} ({cpu_name()})")
     memory = report.memory()
     if report.unknown:
         print("report: these rows name figures that no run produced (renamed benchmark or peer case?); "
@@ -66,7 +70,7 @@ def main():
         for name in sorted(report.unknown):
             print(f"  {name}", file=sys.stderr)
         sys.exit(1)
-    out = document(args, report, table, targets, memory, started, load_at_start, minutes) + scaling
+    out = document(args, report, table, targets, chart, memory, started, load_at_start, minutes) + scaling
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
     print(f"report: wrote {args.out} in {minutes:.1f} minutes", file=sys.stderr)

@@ -90,6 +90,8 @@ def table_lines():
                 for t in (1, 2)]
         L.append(Line("pair_blocks3", f"M={m}, N={n}", "core, warm output",
                       ("pair_blocks3", f"BM_pair_blocks3_fill/M:{m}/N:{n}"), blas))
+        L.append(Line("pair_blocks3", f"M={m}, N={n}", "core, warm output, one thread",
+                      ("pair_blocks3", f"BM_pair_blocks3_fill_one_thread/M:{m}/N:{n}"), blas[0::2]))
         L.append(Line("pair_blocks3", f"M={m}, N={n}", "end to end (embedded host)",
                       ("pair_blocks3", f"BM_pair_blocks3_module/M:{m}/N:{n}"), blas[2:]))
 
@@ -192,8 +194,11 @@ TARGETS = [
      [("gaussian", "BM_Exact_kernel_cached")], 0.25),
     ("gauss3_eval_approx at least 85 % of the streaming read+write bandwidth (10^7, core)",
      ("gaussian", "BM_Approx_kernel"), [("gaussian", "BM_stream_bandwidth")], 1 / 0.85),
-    ("pair_blocks3 within 3x of single-threaded BLAS (M = 2000, N = 500, core vs whole formulation)",
-     ("pair_blocks3", "BM_pair_blocks3_fill/M:2000/N:500"), [("py_pair_blocks3_1", ("numpy_blas", "2000x500"))], 3.0),
+    *[(f"pair_blocks3 within 1.5x of {t} BLAS (M = {m}, N = {n}, core vs whole formulation{what})",
+       ("pair_blocks3", f"BM_pair_blocks3_fill{bench}/M:{m}/N:{n}"), [(peer, ("numpy_blas", f"{m}x{n}"))], 1.5)
+      for m, n in ((2000, 500), (500, 1500))
+      for t, what, bench, peer in (("single-threaded", ", one thread", "_one_thread", "py_pair_blocks3_1"),
+                                   ("two-thread", ", default threads", "", "py_pair_blocks3_2"))],
     *[(f"fill_nan at least 85 % of the two-thread memcpy throughput ({c})", ("nanfill", f"BM_fillNaN<{c}>"),
        [("nanfill", f"BM_memcpy_two_threads<{c}>")], 1 / 0.85) for c in ("double", "float")],
     # Ahead of NumPy: end to end in the embedded host; ahead of Octave: both called from Octave.
@@ -244,8 +249,9 @@ NOTES = [
     "the *fit range* rows (samples within about 6 widths) come from `gaussian_fit_bench.cpp`, the others "
     "(uniform in −4..4) from `gaussian_bench.cpp`.",
     "accum_derivs3 and pair_blocks3: NumPy and BLAS sum pairwise or blocked, with fused multiply-adds, so their "
-    "results differ in the last bits; only their times compare. pair_blocks3 runs on one thread (threads are "
-    "used only by fill_nan); the two-thread BLAS figures are for reference.",
+    "results differ in the last bits; only their times compare. pair_blocks3's core uses the OpenMP runtime's "
+    "default thread count (2 here), like the two-thread BLAS figures; the *one thread* rows compare with "
+    "one-thread BLAS.",
     "normality_check: `scipy.stats.anderson` sorts the sample and estimates mean and deviation itself; its fair "
     "toolkit counterpart is *adtest, sorts a copy*.",
     "tiff_stack_dims: directory indices are 16-bit, so the probe stops counting at 65,536 directories; "
@@ -283,4 +289,5 @@ SOURCE_LABELS = {
     "octave_mex": "the .mex modules of build_mex from Octave (bench/peers/offsets_nanfill.m)",
     "octave_mex_huge": "the same with GLIBC_TUNABLES=glibc.malloc.hugetlb=1",
     "py_dask": "volkit.dask and examples/batch_stacks.py on Dask (bench/peers/dask_layer.py)",
+    "chart": "the chart of the speed targets (bench/report_chart.py)",
 }

@@ -5,6 +5,7 @@ import re
 import shutil
 import subprocess
 
+from report_chart import draw as draw_chart
 from report_data import NOTES, SOURCE_LABELS, TARGETS
 from report_runner import DEBIAN_PACKAGE, PYTHON, UnknownKey
 
@@ -72,8 +73,9 @@ class Report:
         return out + [f"| thin_volume | tubes tiled 4x4x2 (1024x1024x256) | {extra:.0f} MiB | {volume:.0f} MiB | "
                       f"{lists:.0f} MiB | {ratio:.2f} | {'yes' if ratio <= 1.01 else '**no**'} |"]
 
-    def targets(self):
-        out = ["| target | toolkit / reference | bound | met |", "|---|---:|---:|---|"]
+    def target_ratios(self):
+        """(text, toolkit / reference or None, bound, why the ratio is missing) of every target run."""
+        out = []
         for text, mine_ref, refs, bound in TARGETS:
             if mine_ref[0] not in self.sources:
                 continue
@@ -81,12 +83,29 @@ class Report:
             found = [self.lookup(ref, text) for ref in refs]
             values = [s for s, _ in found if s is not None]
             if mine is None or not values:
-                reason = why if mine is None else found[0][1]
-                out.append(f"| {text} | {reason} | {bound:.2f} | – |")
-                continue
-            ratio = mine / min(values)
-            out.append(f"| {text} | {ratio:.2f} | {bound:.2f} | {'yes' if ratio <= bound else '**no**'} |")
+                out.append((text, None, bound, why if mine is None else found[0][1]))
+            else:
+                out.append((text, mine / min(values), bound, None))
         return out
+
+    def targets(self):
+        out = ["| target | toolkit / reference | bound | met |", "|---|---:|---:|---|"]
+        for text, ratio, bound, reason in self.target_ratios():
+            if ratio is None:
+                out.append(f"| {text} | {reason} | {bound:.2f} | – |")
+            else:
+                out.append(f"| {text} | {ratio:.2f} | {bound:.2f} | {'yes' if ratio <= bound else '**no**'} |")
+        return out
+
+    def chart(self, path, title):
+        """Draws the targets' ratios as factors (reference / toolkit); the Markdown lines that show it."""
+        rows = [(text, 1 / ratio, 1 / bound) for text, ratio, bound, _ in self.target_ratios() if ratio]
+        why_not = draw_chart(path, rows, title) if rows else "no target ran"
+        if why_not:
+            self.absent.setdefault("chart", set()).add(why_not)
+            return [f"No chart: {why_not}."]
+        return [f"![Every speed target as the factor by which the toolkit is faster than its reference]"
+                f"({os.path.basename(path)})"]
 
 
 # The machine.
@@ -98,11 +117,15 @@ def command_output(command):
         return ""
 
 
-def machine(build):
-    cpu = "unknown"
+def cpu_name():
     for line in command_output(["lscpu"]).splitlines():
         if line.startswith("Model name:"):
-            cpu = line.split(":", 1)[1].strip()
+            return line.split(":", 1)[1].strip()
+    return "unknown"
+
+
+def machine(build):
+    cpu = cpu_name()
     flags = open("/proc/cpuinfo").read() if os.path.exists("/proc/cpuinfo") else ""
     isa = ", ".join(f for f in ("avx2", "fma", "avx512f") if re.search(rf"\b{f}\b", flags))
     memory = "unknown"
@@ -166,7 +189,7 @@ def load_average():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-def document(args, report, table, targets, memory, started, load_at_start, minutes):
+def document(args, report, table, targets, chart, memory, started, load_at_start, minutes):
     """The report as Markdown lines."""
     out = [
         "# Benchmark report",
@@ -207,6 +230,11 @@ def document(args, report, table, targets, memory, started, load_at_start, minut
         *[f"- {note}" for note in NOTES],
         "",
         "## Speed targets",
+        "",
+        "Each target as the factor by which the toolkit is faster than its reference (the inverse of the "
+        "table's ratio), the tick at the factor the target asks for:",
+        "",
+        *chart,
         "",
         *targets,
         "",

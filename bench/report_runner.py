@@ -236,7 +236,7 @@ def run_thinning(r):
 
 def run_pair_blocks3(r):
     r.gbench("pair_blocks3", "bench_pair_blocks3",
-             "^BM_pair_blocks3_(fill|module)/M:(2000/N:100|2000/N:500|500/N:1500)$")
+             "^BM_pair_blocks3_(fill|fill_one_thread|module)/M:(2000/N:100|2000/N:500|500/N:1500)(/real_time)?$")
     for threads in (1, 2):
         r.python_peer(f"py_pair_blocks3_{threads}", "pair_blocks3.py", ["--repeats", r.args.repeats], ["numpy"],
                       env={"OPENBLAS_NUM_THREADS": str(threads), "OMP_NUM_THREADS": str(threads)})

@@ -52,6 +52,17 @@ VOLKIT_ALWAYS_INLINE void prefetch_line(const void* p) {
 #endif
 }
 
+// Stores the doubles of the vector v at out: with streaming stores when
+// Streaming (out then 16-byte aligned), else a plain store.
+template <bool Streaming, class Doubles>
+VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
+    if (Streaming) {
+        stream_lanes(out, v);
+    } else {
+        std::memcpy(out, &v, sizeof v);
+    }
+}
+
 // Streaming stores are weakly ordered: each thread that made them drains
 // them once, before its results are read.
 inline void drain_streaming_stores() {

@@ -11,29 +11,8 @@
 #include "streaming.hpp"
 #include "volkit/gaussian/gauss3.hpp"
 
-#ifdef VOLKIT_SSE2
-#include <emmintrin.h>
-#endif
-
 namespace volkit {
 namespace {
-
-// Stores the doubles of v at out, which is 16-byte aligned when Streaming.
-// Without SSE2 every store is a plain one.
-template <bool Streaming, class Doubles>
-VOLKIT_ALWAYS_INLINE void store_lanes(double* out, const Doubles& v) {
-#ifdef VOLKIT_SSE2
-    if (Streaming) {
-        for (size_t k = 0; k < sizeof v / sizeof(__m128d); ++k) {
-            __m128d pair;
-            std::memcpy(&pair, reinterpret_cast<const char*>(&v) + k * sizeof pair, sizeof pair);
-            _mm_stream_pd(out + 2 * k, pair);
-        }
-        return;
-    }
-#endif
-    std::memcpy(out, &v, sizeof v);
-}
 
 // The exponent argument divides twice per sample, and the divider's
 // throughput bounds the whole kernel. Only its value rounded to float is

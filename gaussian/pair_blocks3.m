@@ -28,6 +28,11 @@
 %   a 0-by-0 result; N = 1 or M = 0 a
 %   zero result, and then V, W and A are not read.
 %
+%   Large calls run in parallel with OpenMP: threads share out the blocks,
+%   each entry still summed by one thread in sample order. The number of
+%   threads is OpenMP's default (the OMP_NUM_THREADS environment setting);
+%   the result does not depend on it.
+%
 %   Errors:
 %      'Four input required.' / 'One output required.'  wrong argument counts
 %      pair_blocks3:notRealDouble   an input is not a real double array

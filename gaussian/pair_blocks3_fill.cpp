@@ -20,10 +20,8 @@ using Vec2 = LaneVector<double, 2>;
 using Vec4 = LaneVector<double, 4>;
 using Vec8 = LaneVector<double, 8>;
 
-// Samples per block. The packed k-side panel (kBlock x 4 x W doubles, 128 KiB
-// at the widest) sits on the stack and is read from the near caches while
-// every j passes over it; each output tile is loaded and stored once a block,
-// so a longer block means less traffic to the output.
+// Samples per block. Each output tile is loaded and stored once a block, so
+// a longer block means less traffic to the output.
 constexpr int64_t kBlock = 512;
 
 // Vectors pass by reference only: by value their calling convention would
@@ -150,72 +148,100 @@ VOLKIT_ALWAYS_INLINE void sum_tile(const double* panel, int64_t count, const dou
     store_tile<V, J>(acc, j0, k0, n, out);
 }
 
-// The upper blocks. Sample blocks run outermost, so each entry's running sum
-// goes through the blocks in sample order; within a block the k-side data of
-// W components are packed once and reused by every j below them.
+// The tiles of components k0 .. k0+W-1 (one group) with every j below them.
+// Sample blocks run outermost, so each entry's running sum goes through the
+// blocks in sample order; within a block the k-side data are packed once
+// into panel and reused by every j.
 template <class V, int J>
-VOLKIT_ALWAYS_INLINE void sum_upper(const double* u, const double* v, const double* w, const double* a, int64_t m,
-                                    int64_t n, const Output& out) {
+VOLKIT_ALWAYS_INLINE void sum_group(double* panel, const double* u, const double* v, const double* w, const double* a,
+                                    int64_t m, int64_t n, int64_t k0, const Output& out) {
     constexpr int W = sizeof(V) / sizeof(double);
-    alignas(64) double panel[kBlock * 4 * W];
     for (int64_t i0 = 0; i0 < m; i0 += kBlock) {
         const int64_t count = std::min(kBlock, m - i0);
-        for (int64_t k0 = 1; k0 < n; k0 += W) {
-            for (int64_t i = 0; i < count; ++i) {
-                double* p = panel + i * 4 * W;
-                for (int l = 0; l < W; ++l) {
-                    const int64_t k = k0 + l;
-                    const bool inside = k < n;
-                    const int64_t at = i0 + i + k * m;
-                    p[l] = inside ? a[at] : 0.0;
-                    p[W + l] = inside ? u[at] : 0.0;
-                    p[2 * W + l] = inside ? v[at] : 0.0;
-                    p[3 * W + l] = inside ? w[at] : 0.0;
-                }
+        for (int64_t i = 0; i < count; ++i) {
+            double* p = panel + i * 4 * W;
+            for (int l = 0; l < W; ++l) {
+                const int64_t k = k0 + l;
+                const bool inside = k < n;
+                const int64_t at = i0 + i + k * m;
+                p[l] = inside ? a[at] : 0.0;
+                p[W + l] = inside ? u[at] : 0.0;
+                p[2 * W + l] = inside ? v[at] : 0.0;
+                p[3 * W + l] = inside ? w[at] : 0.0;
             }
-            // Components j < the panel's last k; a j past n-1 in the last
-            // group reads column n-1 and only feeds lanes that are dropped.
-            const int64_t j_end = std::min(k0 + W, n) - 1;
-            for (int64_t j0 = 0; j0 < j_end; j0 += J) {
-                const double* uj[J];
-                const double* vj[J];
-                const double* wj[J];
-                const double* aj[J];
-                for (int jj = 0; jj < J; ++jj) {
-                    const int64_t column = std::min(j0 + jj, n - 1) * m;
-                    uj[jj] = u + column;
-                    vj[jj] = v + column;
-                    wj[jj] = w + column;
-                    aj[jj] = a + column;
-                }
-                sum_tile<V, J>(panel, count, uj, vj, wj, aj, i0, j0, k0, n, out);
+        }
+        // Components j < the panel's last k; a j past n-1 in the last group
+        // reads column n-1 and only feeds lanes that are dropped.
+        const int64_t j_end = std::min(k0 + W, n) - 1;
+        for (int64_t j0 = 0; j0 < j_end; j0 += J) {
+            const double* uj[J];
+            const double* vj[J];
+            const double* wj[J];
+            const double* aj[J];
+            for (int jj = 0; jj < J; ++jj) {
+                const int64_t column = std::min(j0 + jj, n - 1) * m;
+                uj[jj] = u + column;
+                vj[jj] = v + column;
+                wj[jj] = w + column;
+                aj[jj] = a + column;
             }
+            sum_tile<V, J>(panel, count, uj, vj, wj, aj, i0, j0, k0, n, out);
         }
     }
 }
 
-void upper_sse2(const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
-                const Output& out) {
-    sum_upper<Vec2, 1>(u, v, w, a, m, n, out);
+// A group of components on one instruction-set level, and its width.
+using Group = void (*)(double*, const double*, const double*, const double*, const double*, int64_t, int64_t, int64_t,
+                       const Output&);
+
+struct Level {
+    Group group;
+    int width;
+};
+
+void group_sse2(double* panel, const double* u, const double* v, const double* w, const double* a, int64_t m,
+                int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec2, 1>(panel, u, v, w, a, m, n, k0, out);
 }
 
-VOLKIT_TARGET_AVX2 void upper_avx2(const double* u, const double* v, const double* w, const double* a, int64_t m,
-                                   int64_t n, const Output& out) {
-    sum_upper<Vec4, 1>(u, v, w, a, m, n, out);
+VOLKIT_TARGET_AVX2 void group_avx2(double* panel, const double* u, const double* v, const double* w, const double* a,
+                                   int64_t m, int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec4, 1>(panel, u, v, w, a, m, n, k0, out);
 }
 
-VOLKIT_TARGET_AVX512 void upper_avx512(const double* u, const double* v, const double* w, const double* a, int64_t m,
-                                       int64_t n, const Output& out) {
-    sum_upper<Vec8, 2>(u, v, w, a, m, n, out);
+VOLKIT_TARGET_AVX512 void group_avx512(double* panel, const double* u, const double* v, const double* w,
+                                       const double* a, int64_t m, int64_t n, int64_t k0, const Output& out) {
+    sum_group<Vec8, 2>(panel, u, v, w, a, m, n, k0, out);
 }
 
-using Upper = void (*)(const double*, const double*, const double*, const double*, int64_t, int64_t, const Output&);
+// Pair-sample terms (M times N^2) from which the upper blocks are shared out
+// among threads: below that, starting them costs more than they save.
+constexpr int64_t kThreadedWork = int64_t{1} << 22;
+
+// The upper blocks. Groups write disjoint tiles and each group goes through
+// all its samples on one thread, so threads share the groups out (the
+// largest, of the most components j, first) without waiting for each other,
+// and the thread count never changes a bit.
+void sum_upper(Level level, const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
+               const Output& out, bool threaded) {
+    const int64_t groups = (n - 1 + level.width - 1) / level.width;
+#pragma omp parallel if (threaded)
+    {
+        // kBlock samples of a, u, v, w at the widest: 128 KiB, read from the
+        // near caches while every j passes over them.
+        alignas(64) double panel[kBlock * 4 * 8];
+#pragma omp for schedule(dynamic)
+        for (int64_t g = groups - 1; g >= 0; --g) level.group(panel, u, v, w, a, m, n, 1 + g * level.width, out);
+    }
+}
 
 // Block (k, j) = transpose of block (j, k), copied in square tiles of
 // components so that both the reads and the strided writes stay in cache.
-// Every NaN of both becomes the quiet NaN on the way.
-void mirror_lower(const Output& out, int64_t n) {
+// Every NaN of both becomes the quiet NaN on the way. Each band of components
+// k touches its own entries only, so threads share the bands out.
+void mirror_lower(const Output& out, int64_t n, bool threaded) {
     constexpr int64_t kTile = 16;
+#pragma omp parallel for schedule(dynamic) if (threaded)
     for (int64_t kb = 0; kb < n; kb += kTile) {
         const int64_t k_end = std::min(kb + kTile, n);
         for (int64_t jb = 0; jb < k_end; jb += kTile) {
@@ -242,8 +268,10 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     // a large empty result is left untouched.
     if (m <= 0 || n <= 1) return;
     const Output out{k, 3 * n};
-    pick_simd_kernel<Upper>(level, upper_sse2, upper_avx2, upper_avx512)(u, v, w, a, m, n, out);
-    mirror_lower(out, n);
+    const bool threaded = m * n * n >= kThreadedWork;
+    sum_upper(pick_simd_kernel<Level>(level, {group_sse2, 2}, {group_avx2, 4}, {group_avx512, 8}), u, v, w, a, m, n,
+              out, threaded);
+    mirror_lower(out, n, threaded);
 }
 
 }  // namespace volkit

@@ -3,7 +3,7 @@
 # Installs, with apt-get, the Debian packages the build and tests need and
 # that are missing, and says what it did. --bench adds the peers that the
 # benchmark report compares against (NumPy, SciPy, scikit-image, tifffile)
-# and matplotlib, which draws the report's pictures.
+# and matplotlib, which draws the report's chart and pictures.
 # --cross adds the toolchains and emulators of the other targets: Linux i386
 # (multilib), Windows x86-64 (mingw-w64, run under wine64), PowerPC and ARM64
 # (cross compilers, run under qemu-user), the i386 and arm64 libraries the

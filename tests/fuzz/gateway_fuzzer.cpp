@@ -226,7 +226,7 @@ void trace(const ModuleEntry& entry, int nlhs, const std::vector<Array>& inputs,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // fill_nan on one thread: LeakSanitizer's check at exit faults while it
+    // fill_nan and pair_blocks3 on one thread: LeakSanitizer's check at exit faults while it
     // stops idle LLVM OpenMP workers. The partition itself is tested elsewhere.
     setenv("OMP_NUM_THREADS", "1", 0);
     files = new Files;

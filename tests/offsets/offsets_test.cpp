@@ -6,12 +6,35 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "float_bits.hpp"
+#include "offsets_levels.hpp"
+
+using volkit::SimdLevel;
 
 namespace {
+
+// The run-time choice and every level this CPU supports.
+std::vector<std::optional<SimdLevel>> levels() {
+    std::vector<std::optional<SimdLevel>> all = {std::nullopt};
+    for (SimdLevel level : volkit::supported_simd_levels()) all.push_back(level);
+    return all;
+}
+
+const char* name_of(std::optional<SimdLevel> level) { return level ? volkit::simd_level_name(*level) : "dispatched"; }
+
+// On the given level, or on the one chosen at run time when there is none.
+void offsets(std::optional<SimdLevel> level, double* dx, double* dy, const double* p, const double* q, int32_t m,
+             int32_t n) {
+    if (level) {
+        volkit::pairwise_offsets_on(*level, dx, dy, p, q, m, n);
+    } else {
+        calcDiffMatrix(dx, dy, p, q, m, n);
+    }
+}
 
 // The offsets spelled out entry by entry.
 void reference(const std::vector<double>& p, const std::vector<double>& q, size_t m, size_t n, std::vector<double>& dx,
@@ -46,26 +69,28 @@ TEST(OffsetsCore, SecondListMinusFirstInStorageOrder) {
 }
 
 TEST(OffsetsCore, MatchesTheEntryByEntryDefinitionAtEveryShapeAndAlignment) {
-    // Odd and even row counts shift each column's alignment; the large case
-    // takes the streaming path.
+    // Odd and even row counts shift each column's alignment; the large cases
+    // take the streaming path.
     std::mt19937_64 rng(3);
     const size_t shapes[][2] = {{1, 1}, {2, 3}, {3, 5}, {7, 4}, {17, 9}, {1001, 3}, {1200, 700}, {1201, 701}};
     for (const auto& shape : shapes) {
         const size_t m = shape[0], n = shape[1];
-        SCOPED_TRACE(testing::Message() << m << "x" << n);
         const std::vector<double> p = random_points(m, rng), q = random_points(n, rng);
         std::vector<double> expected_dx, expected_dy;
         reference(p, q, m, n, expected_dx, expected_dy);
-        // DX starts off a 16-byte boundary; DY does too for odd m only, so the
-        // outputs share their alignment or not.
-        const size_t dy_offset = m % 2;
-        std::vector<double> dx(m * n + 1, 42), dy(m * n + 1, 42);
-        calcDiffMatrix(dx.data() + 1, dy.data() + dy_offset, p.data(), q.data(), static_cast<int32_t>(m),
-                       static_cast<int32_t>(n));
-        EXPECT_EQ(dx[0], 42);
-        EXPECT_EQ(dy[dy_offset == 0 ? m * n : 0], 42);
-        EXPECT_TRUE(std::equal(expected_dx.begin(), expected_dx.end(), dx.begin() + 1));
-        EXPECT_TRUE(std::equal(expected_dy.begin(), expected_dy.end(), dy.begin() + dy_offset));
+        for (std::optional<SimdLevel> level : levels()) {
+            SCOPED_TRACE(testing::Message() << m << "x" << n << " " << name_of(level));
+            // DX starts off a 16-byte boundary; DY does too for odd m only, so
+            // the outputs share their alignment or not.
+            const size_t dy_offset = m % 2;
+            std::vector<double> dx(m * n + 1, 42), dy(m * n + 1, 42);
+            offsets(level, dx.data() + 1, dy.data() + dy_offset, p.data(), q.data(), static_cast<int32_t>(m),
+                    static_cast<int32_t>(n));
+            EXPECT_EQ(dx[0], 42);
+            EXPECT_EQ(dy[dy_offset == 0 ? m * n : 0], 42);
+            EXPECT_TRUE(std::equal(expected_dx.begin(), expected_dx.end(), dx.begin() + 1));
+            EXPECT_TRUE(std::equal(expected_dy.begin(), expected_dy.end(), dy.begin() + dy_offset));
+        }
     }
 }
 
@@ -91,13 +116,16 @@ TEST(OffsetsCore, EveryNaNIsTheQuietNaNOnEveryPath) {
         std::vector<double> p(2 * static_cast<size_t>(m)), q(2 * static_cast<size_t>(n));
         for (size_t i = 0; i < p.size(); ++i) p[i] = specials[i % 6];
         for (size_t j = 0; j < q.size(); ++j) q[j] = specials[(j * 5 + 1) % 6];
-        std::vector<double> dx(static_cast<size_t>(m) * n), dy(dx.size());
-        calcDiffMatrix(dx.data(), dy.data(), p.data(), q.data(), m, n);
-        for (int32_t j = 0; j < n; ++j) {
-            for (int32_t i = 0; i < m; ++i) {
-                const size_t at = i + static_cast<size_t>(j) * m;
-                ASSERT_TRUE(same_value(dx[at], q[j] - p[i])) << m << ": " << i << "," << j;
-                ASSERT_TRUE(same_value(dy[at], q[j + n] - p[i + m])) << m << ": " << i << "," << j;
+        for (std::optional<SimdLevel> level : levels()) {
+            SCOPED_TRACE(name_of(level));
+            std::vector<double> dx(static_cast<size_t>(m) * n), dy(dx.size());
+            offsets(level, dx.data(), dy.data(), p.data(), q.data(), m, n);
+            for (int32_t j = 0; j < n; ++j) {
+                for (int32_t i = 0; i < m; ++i) {
+                    const size_t at = i + static_cast<size_t>(j) * m;
+                    ASSERT_TRUE(same_value(dx[at], q[j] - p[i])) << m << ": " << i << "," << j;
+                    ASSERT_TRUE(same_value(dy[at], q[j + n] - p[i + m])) << m << ": " << i << "," << j;
+                }
             }
         }
     }
