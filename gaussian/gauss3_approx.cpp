@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exponent_lanes.hpp"
 #include "fast_exp.hpp"
 #include "lane_tests.hpp"
 #include "quiet_nan.hpp"
@@ -53,26 +54,6 @@ inline bool normal_reciprocal(double w, double& inverse) {
     return w >= 0x1p-1022 && w <= 0x1.fffffffffffffp+1023 && inverse >= 0x1p-1022 && inverse <= 0x1.fffffffffffffp+1023;
 }
 
-// The exponent arguments of samples i … i+W-1 by the steps of
-// gauss3_exponent, dividing by the squared widths (Divide) or multiplying by
-// their reciprocals.
-template <int W, bool Divide>
-VOLKIT_ALWAYS_INLINE void exponent_arguments(const double* x, const double* y, const double* z, double cx, double cy,
-                                             double cz, double lateral, double axial,
-                                             typename Lanes<W>::Doubles& argument) {
-    using Doubles = typename Lanes<W>::Doubles;
-    Doubles dx, dy, dz;
-    std::memcpy(&dx, x, sizeof dx);
-    std::memcpy(&dy, y, sizeof dy);
-    std::memcpy(&dz, z, sizeof dz);
-    dx = dx - cx;
-    dy = dy - cy;
-    dz = dz - cz;
-    const Doubles r = dx * dx + dy * dy;
-    const Doubles dz2 = dz * dz;
-    argument = Divide ? (r / lateral + dz2 / axial) * -0.5 : (r * lateral + dz2 * axial) * -0.5;
-}
-
 // Samples i … i+W-1: the exponent argument of every lane by the same steps
 // as gauss3_exponent (with the squared widths, the same values, computed once
 // per call; or by the products with their reciprocals, lateral and axial),
@@ -84,7 +65,7 @@ VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const d
     using Doubles = typename Lanes<W>::Doubles;
     using Floats = typename Lanes<W>::Floats;
     Doubles argument;
-    exponent_arguments<W, !Products>(x, y, z, cx, cy, cz, lateral, axial, argument);
+    exponent_lanes<W, !Products>(x, y, z, cx, cy, cz, lateral, axial, argument);
     if (Products && !same_float_as_quotients<W>(argument)) return false;
     const Floats e = convert_lanes<Floats>(argument);
     Floats value;
