@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "exp_reference.hpp"
 #include "float_bits.hpp"
+#include "mpfr_reference.hpp"
 
-using exact_exp_reference::exp_rounded;
 using volkit::exact_exp;
 
 namespace {
 
+double exp_rounded(double x) { return mpfr_reference::rounded(mpfr_exp, x); }
+
 class ExactExp : public testing::Test {
 protected:
-    void SetUp() override { exact_exp_reference::use_double_range(); }
+    void SetUp() override { mpfr_reference::use_double_range(); }
 };
 
 // The result of every path: the scalar function, the accurate path alone and
@@ -97,7 +98,7 @@ TEST_F(ExactExp, Boundaries) {
 }
 
 TEST_F(ExactExp, RandomArgumentsOverTheWholeRange) {
-    exact_exp_reference::ArgumentMix mix(20261212);
+    mpfr_reference::ExpArguments mix(20261212);
     std::vector<double> arguments(1 << 21);
     for (double& x : arguments) x = mix();
     expect_correctly_rounded(arguments);
@@ -105,7 +106,7 @@ TEST_F(ExactExp, RandomArgumentsOverTheWholeRange) {
 
 TEST_F(ExactExp, HardToRoundArguments) {
     // Arguments whose exact e^x lies within about 10^-5 ulp of a rounding
-    // midpoint, found by a search with MPFR (tests/exactmath/exp_check.cpp):
+    // midpoint, found by a search with MPFR (tests/exactmath/exact_check.cpp):
     // the fast path cannot decide them, the accurate path must.
     const struct {
         uint64_t x, result;
