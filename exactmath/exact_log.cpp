@@ -104,23 +104,6 @@ VOLKIT_ALWAYS_INLINE double log_fast(double x, uint64_t& unsettled) {
 // < 2^11 from e ln 2, < 2^9 from e^t, a few from the rest.
 constexpr int kErrorBits = 13;
 
-// v > 0 rounded to the nearest double (normal), or false when v, within
-// 2^kErrorBits ulps, cannot decide the rounding.
-bool round_fixed(const Fixed& v, int words, double& result) {
-    const auto bit = [&](int k) { return (v.w[k / 64] >> (k % 64)) & 1; };
-    int top = 64 * words + 63;
-    while (top >= 0 && bit(top) == 0) --top;
-    const int last = top - 52;  // the last bit kept
-    if (last - 1 <= kErrorBits + 1) return false;
-    uint64_t q = 0;
-    for (int k = top; k >= last; --k) q = (q << 1) | bit(k);
-    const bool upper_half = bit(last - 1) != 0;
-    // The exact value may lie within 2^(kErrorBits + 1) ulps of one half.
-    if (bits_all(v, kErrorBits + 1, last - 1, !upper_half)) return false;
-    result = static_cast<double>(q + (upper_half ? 1 : 0)) * power_of_two(last - 64 * words);
-    return true;
-}
-
 bool log_fixed(int e, double m, double y, int words, double& result) {
     Fixed plus, minus;  // ln x = plus - minus
     add_to(e >= 0 ? plus : minus, ln2_times(static_cast<uint64_t>(e >= 0 ? e : -e), words), words);
@@ -150,7 +133,8 @@ bool log_fixed(int e, double m, double y, int words, double& result) {
         }
     }
     const bool negative = less(plus, minus, words);
-    if (!round_fixed(negative ? difference(minus, plus, words) : difference(plus, minus, words), words, result)) {
+    const Fixed magnitude = negative ? difference(minus, plus, words) : difference(plus, minus, words);
+    if (!round_fixed(magnitude, words, kErrorBits, 0, result)) {
         return false;
     }
     if (negative) result = -result;

@@ -5,6 +5,7 @@
 // of their result is decided.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -74,21 +75,43 @@ inline bool is_zero(const Fixed& a, int words) {
     return true;
 }
 
-// a * b for a, b < 1, truncated to `words` fraction words.
+// a * b truncated to `words` fraction words; the integer part of the
+// product must fit its word.
 inline Fixed product(const Fixed& a, const Fixed& b, int words) {
-    std::array<uint64_t, 2 * kMaxWords + 1> full{};
-    for (int i = 0; i < words; ++i) {
+    std::array<uint64_t, 2 * kMaxWords + 2> full{};
+    for (int i = 0; i <= words; ++i) {
         uint64_t carry = 0;
-        for (int k = 0; k < words; ++k) {
+        for (int k = 0; k <= words; ++k) {
             const Wide t = multiply_add(a.w[i], b.w[k], full[i + k], carry);
             full[i + k] = t.low;
             carry = t.high;
         }
-        full[i + words] = carry;
+        full[i + words + 1] = carry;
     }
     Fixed p;
-    for (int i = 0; i < words; ++i) p.w[i] = full[i + words];
+    for (int i = 0; i <= words; ++i) p.w[i] = full[i + words];
     return p;
+}
+
+// a * k, exact; the integer part must fit its word.
+inline Fixed times(const Fixed& a, uint64_t k, int words) {
+    Fixed p;
+    uint64_t carry = 0;
+    for (int i = 0; i <= words; ++i) {
+        const Wide t = multiply_add(a.w[i], k, carry, 0);
+        p.w[i] = t.low;
+        carry = t.high;
+    }
+    return p;
+}
+
+// a / 2^n for 0 <= n < 64, truncated.
+inline Fixed shift_right(const Fixed& a, int n, int words) {
+    Fixed r;
+    for (int i = 0; i <= words; ++i) {
+        r.w[i] = n == 0 ? a.w[i] : (a.w[i] >> n) | (i < words ? a.w[i + 1] << (64 - n) : 0);
+    }
+    return r;
 }
 
 // a / divisor, truncated.
@@ -116,14 +139,21 @@ inline Fixed ln2_times(uint64_t k, int words) {
     return p;
 }
 
-// |x| exactly, for 2^-60 <= |x| < 2^10 and words >= 2.
+// |x| truncated to `words` fraction words (exact from 2^-60 on, for words
+// >= 2), for |x| < 2^63.
 inline Fixed magnitude_of(double x, int words) {
     const uint64_t b = bits_of(x) & ~(uint64_t{1} << 63);
     const int biased = static_cast<int>(b >> 52);
-    const uint64_t mantissa = (b & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    // |x| = mantissa * 2^(biased - 1075); bit 0 of w[0] is worth 2^-64words.
-    const int position = biased - 1075 + 64 * words;
+    const uint64_t fraction = b & ((uint64_t{1} << 52) - 1);
+    // |x| = mantissa * 2^(exponent - 1075), subnormals included; bit 0 of
+    // w[0] is worth 2^-64words.
+    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+    const int position = (biased == 0 ? 1 : biased) - 1075 + 64 * words;
     Fixed f;
+    if (position < 0) {
+        if (position > -64) f.w[0] = mantissa >> -position;
+        return f;
+    }
     const int word = position / 64;
     const int shift = position % 64;
     f.w[word] = mantissa << shift;
@@ -143,6 +173,35 @@ inline bool bits_all(const Fixed& f, int low, int high, bool value) {
     for (int bit = low; bit < high; ++bit) {
         if (((f.w[bit / 64] >> (bit % 64)) & 1) != static_cast<uint64_t>(value)) return false;
     }
+    return true;
+}
+
+// The index of the highest bit set (bit 0 of w[0] is bit 0), -1 for zero.
+inline int top_bit(const Fixed& f, int words) {
+    for (int i = words; i >= 0; --i) {
+        for (int bit = 63; bit >= 0; --bit) {
+            if ((f.w[i] >> bit) & 1) return 64 * i + bit;
+        }
+    }
+    return -1;
+}
+
+// v 2^exponent, for v > 0 known to within 2^error_bits ulps of the fraction,
+// rounded to the nearest double (to the subnormal grid where it lies below
+// 2^-1022), or false when that error could straddle a rounding midpoint.
+// The result must be finite and at least half the smallest subnormal.
+inline bool round_fixed(const Fixed& v, int words, int error_bits, int exponent, double& result) {
+    const auto bit = [&](int k) { return (v.w[k / 64] >> (k % 64)) & 1; };
+    const int top = top_bit(v, words);
+    // The last bit kept: 53 bits, or fewer down to the bit worth 2^-1074.
+    const int last = std::max(top - 52, 64 * words - 1074 - exponent);
+    if (last - 1 <= error_bits + 1) return false;
+    uint64_t q = 0;
+    for (int k = top; k >= last; --k) q = (q << 1) | bit(k);
+    const bool upper_half = bit(last - 1) != 0;
+    // The exact value may lie within 2^(error_bits + 1) ulps of one half.
+    if (bits_all(v, error_bits + 1, last - 1, !upper_half)) return false;
+    result = static_cast<double>(q + (upper_half ? 1 : 0)) * power_of_two(last - 64 * words + exponent);
     return true;
 }
 

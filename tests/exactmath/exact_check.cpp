@@ -1,8 +1,8 @@
-// exact_check exp|log [count] [threads] [seed]: compares exact_exp or
-// exact_log with MPFR on `count` arguments (default 10^9) drawn across the
-// whole range, on all cores, and lists the arguments found whose exact f(x)
-// lies closest to a rounding midpoint (the candidates for the hard-case
-// tables of the tests).
+// exact_check exp|log|erf [count] [threads] [seed]: compares exact_exp,
+// exact_log or exact_erf with MPFR on `count` arguments (default 10^9) drawn
+// across the whole range, on all cores, and lists the arguments found whose
+// exact f(x) lies closest to a rounding midpoint (the candidates for the
+// hard-case tables of the tests).
 #include <mpfr.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "exact_erf.hpp"
 #include "exact_exp.hpp"
 #include "exact_log.hpp"
 #include "mpfr_reference.hpp"
@@ -43,6 +44,8 @@ const Checked kChecked[] = {
      arguments_of<mpfr_reference::ExpArguments>},
     {"log", volkit::exact_log_block, volkit::exact_log, volkit::exact_log_fast_path_settles, mpfr_log,
      arguments_of<mpfr_reference::LogArguments>},
+    {"erf", volkit::exact_erf_block, volkit::exact_erf, volkit::exact_erf_fast_path_settles, mpfr_erf,
+     arguments_of<mpfr_reference::ErfArguments>},
 };
 
 struct Hard {
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0) checked = &c;
     }
     if (checked == nullptr) {
-        std::fprintf(stderr, "usage: exact_check exp|log [count] [threads] [seed]\n");
+        std::fprintf(stderr, "usage: exact_check exp|log|erf [count] [threads] [seed]\n");
         return 2;
     }
     const uint64_t count = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000000ull;
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     for (auto& t : pool) t.join();
 
     std::sort(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.distance < b.distance; });
+    hardest.erase(std::unique(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.x == b.x; }), hardest.end());
     if (hardest.size() > kKeep) hardest.resize(kKeep);
     std::printf("hardest arguments (distance of %s(x) from a midpoint, in ulps):\n", checked->name);
     for (const Hard& h : hardest) {

@@ -86,7 +86,7 @@ TEST_F(ExactLog, Boundaries) {
     for (int k = 1; k <= 53; ++k) {
         for (double sign : {-1.0, 1.0}) arguments.push_back(1 + sign * std::ldexp(1.0, -k) * 1.1);
     }
-    for (double x = 0x1p-1074; x < 0x1p-1022; x *= 1.731) arguments.push_back(x);
+    for (int k = 0; k < 54; ++k) arguments.push_back(std::ldexp(1 + k / 54.0, k - 1074));
     expect_correctly_rounded(arguments);
     // The results next to 0: ln(1 + 2^-52) and ln(1 - 2^-53) (MPFR).
     EXPECT_EQ(bits_of(exact_log(1 + 0x1p-52)), 0x3CAFFFFFFFFFFFFFu);

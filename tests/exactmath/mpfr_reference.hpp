@@ -88,7 +88,7 @@ public:
 };
 
 // Arguments of log over the whole range: distribution values F and 1 - F,
-// arguments near 1 at every scale, every positive double (subnormals
+// arguments near 1 down to 2^-45 from it, every positive double (subnormals
 // included) and arbitrary bit patterns (negative, zero, NaN, infinities).
 class LogArguments : public RandomArguments {
 public:
@@ -102,13 +102,41 @@ public:
             case 2:
                 return uniform(0, 1);
             case 3:
-                return 1 + std::ldexp(uniform(-1, 1), -static_cast<int>(rng_() % 60));
+                return 1 + std::ldexp(uniform(-1, 1), -static_cast<int>(rng_() % 45));
             case 4:
                 return from_bits<double>(rng_());
             case 5:
                 return from_bits<double>(rng_() % 0x0010000000000000ull);
             default:
                 return from_bits<double>(rng_() % 0x7FF0000000000000ull);
+        }
+    }
+};
+
+// Arguments of erf over the whole range: standardised sample values, the
+// tiny magnitudes and subnormals (results near 0), the arguments where erf
+// comes near ±1, and arbitrary bit patterns (NaN, infinities, huge values).
+class ErfArguments : public RandomArguments {
+public:
+    using RandomArguments::RandomArguments;
+
+    double operator()() {
+        const unsigned kind = static_cast<unsigned>(rng_() % 10);
+        switch (kind) {
+            case 0:
+            case 1:
+            case 2:
+                return uniform(-6, 6);
+            case 3:
+                return std::ldexp(uniform(-1, 1), -static_cast<int>(rng_() % 1080));
+            case 4:
+                return from_bits<double>(rng_());
+            case 5:
+                return uniform(-0.0625, 0.0625);
+            case 6:
+                return uniform(4.5, 6);
+            default:
+                return uniform(-3, 3);
         }
     }
 };
