@@ -6,8 +6,9 @@
 #include "bit_cast.hpp"
 #include "fixed_math_tables.hpp"
 #include "lane_tests.hpp"
+#include "lanes.hpp"
 #include "quiet_nan.hpp"
-#include "simd.hpp"
+#include "simd_level.hpp"
 
 namespace volkit {
 
@@ -78,43 +79,29 @@ double fixed_log(double x) {
 double fixed_normal_cdf(double x, double mean, double scale) { return (fixed_erf((x - mean) / scale) + 1.0) * 0.5; }
 
 // ---- Arrays ---------------------------------------------------------------
-// The portable path takes one value at a time. On AVX-512, eight values side
-// by side as GCC/Clang vector types: each operation is the IEEE operation on
-// every lane, rounded on its own, in the order of the scalar functions above,
-// so every lane has the scalar bits. A group of lanes takes the vector steps
-// only when all its lanes take the same branch (a sorted sample has long runs
-// of those); otherwise the lanes go through the scalar functions. Narrower
-// registers gain nothing: the compiler keeps these vectors in memory there,
-// and the code ends up slower than one value at a time.
+// W values side by side (foundation/lanes.hpp): each operation is the IEEE
+// operation on every lane, rounded on its own, in the order of the scalar
+// functions above, so every lane has the scalar bits. A group of lanes takes
+// the vector steps only when all its lanes take the same branch (a sorted
+// sample has long runs of those); otherwise the lanes go through the scalar
+// functions.
 
 namespace {
-
-void normal_cdf_portable(const double* x, int32_t count, double mean, double scale, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
-}
-
-void log_portable(const double* x, int32_t count, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = fixed_log(x[i]);
-}
-
-#ifdef VOLKIT_X86_DISPATCH
-#define VOLKIT_MATH_LANES 1
-
-constexpr int kLanes = 8;
-typedef double Doubles __attribute__((vector_size(8 * kLanes)));
-typedef int64_t Longs __attribute__((vector_size(8 * kLanes)));  // masks of double comparisons
-typedef uint64_t Words __attribute__((vector_size(8 * kLanes)));
-typedef int32_t Ints __attribute__((vector_size(4 * kLanes)));
 
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
 constexpr uint64_t kOneBits = uint64_t{1023} << 52;
 constexpr uint64_t kMinNormalBits = uint64_t{1} << 52;
 constexpr uint64_t kInfinityBits = uint64_t{2047} << 52;
 
+template <int W>
+using Doubles = LaneVector<double, W>;
+template <int W>
+using Words = LaneVector<uint64_t, W>;
+
 // True when lo <= w <= hi in every lane of the G vectors, bounds below 2^63.
-template <int G>
-VOLKIT_ALWAYS_INLINE bool all_within(const Words (&w)[G], uint64_t lo, uint64_t hi) {
-    Words outside = {}, marks;
+template <int W, int G>
+VOLKIT_ALWAYS_INLINE bool all_within(const Words<W> (&w)[G], uint64_t lo, uint64_t hi) {
+    Words<W> outside = {}, marks;
     for (int g = 0; g < G; ++g) {
         mark_outside(w[g], lo, hi, marks);
         outside |= marks;
@@ -126,177 +113,184 @@ VOLKIT_ALWAYS_INLINE bool all_within(const Words (&w)[G], uint64_t lo, uint64_t 
 // several instruction sets, and a vector return value would have a different
 // calling convention in each. G vectors go through each step together, so
 // that the steps of one vector overlap the latency of the others'.
-template <int N, int G>
-VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Doubles (&v)[G], Doubles (&sum)[G]) {
+template <int W, int N, int G>
+VOLKIT_ALWAYS_INLINE void horner_lanes(const double (&coefficients)[N], const Doubles<W> (&v)[G],
+                                       Doubles<W> (&sum)[G]) {
     for (int g = 0; g < G; ++g) {
-        for (int k = 0; k < kLanes; ++k) sum[g][k] = coefficients[N - 1];
+        for (int k = 0; k < W; ++k) sum[g][k] = coefficients[N - 1];
     }
     for (int k = N - 2; k >= 0; --k) {
         for (int g = 0; g < G; ++g) sum[g] = sum[g] * v[g] + coefficients[k];
     }
 }
 
-// fixed_erf on each lane of G vectors: by vector steps when all lanes take
-// the same branch (and piece), else by single vectors, else lane by lane.
-template <int G>
-VOLKIT_ALWAYS_INLINE void erf_lanes(const Doubles (&x)[G], Doubles (&result)[G]) {
-    Words sign[G], magnitude[G];  // |x|, NaN above +inf
-    Doubles a[G], sum[G], h[G];
-    for (int g = 0; g < G; ++g) {
-        sign[g] = (Words)x[g] & kSignBit;
-        magnitude[g] = (Words)x[g] & ~kSignBit;
-        a[g] = (Doubles)magnitude[g];
-    }
-    const uint64_t small_end = bits_of(tables::kErfSmall), one_from = bits_of(tables::kErfOne);
-    if (all_within(magnitude, 0, small_end - 1)) {
-        for (int g = 0; g < G; ++g) h[g] = x[g] * x[g];
-        horner_lanes(tables::kQ, h, sum);
-        for (int g = 0; g < G; ++g) result[g] = x[g] + x[g] * sum[g];
-        return;
-    }
-    if (all_within(magnitude, small_end, one_from - 1)) {
+// fixed_erf on each lane of G vectors by vector steps, when all lanes take
+// the same branch (and piece); false, with nothing settled, otherwise.
+struct ErfLanes {
+    static double scalar(double x) { return fixed_erf(x); }
+
+    template <int W, int G>
+    static VOLKIT_ALWAYS_INLINE bool vector(const Doubles<W> (&x)[G], Doubles<W> (&result)[G]) {
+        Words<W> sign[G], magnitude[G];  // |x|, NaN above +inf
+        Doubles<W> a[G], sum[G], h[G];
+        for (int g = 0; g < G; ++g) {
+            sign[g] = reinterpret_lanes<Words<W>>(x[g]) & kSignBit;
+            magnitude[g] = reinterpret_lanes<Words<W>>(x[g]) & ~kSignBit;
+            a[g] = reinterpret_lanes<Doubles<W>>(magnitude[g]);
+        }
+        const uint64_t small_end = bits_of(tables::kErfSmall), one_from = bits_of(tables::kErfOne);
+        if (all_within<W>(magnitude, 0, small_end - 1)) {
+            for (int g = 0; g < G; ++g) h[g] = x[g] * x[g];
+            horner_lanes<W>(tables::kQ, h, sum);
+            for (int g = 0; g < G; ++g) result[g] = x[g] + x[g] * sum[g];
+            return true;
+        }
+        if (!all_within<W>(magnitude, small_end, one_from - 1)) {
+            if (!all_within<W>(magnitude, one_from, kInfinityBits)) return false;
+            for (int g = 0; g < G; ++g) result[g] = reinterpret_lanes<Doubles<W>>(sign[g] | kOneBits);
+            return true;
+        }
         // The scalar piece index divides by the step, a power of two, so the
         // product by its inverse is the same value.
         static_assert(tables::kErfcStep == 0.25, "the piece index multiplies by 1 / step");
+        using Ints = LaneVector<int32_t, W>;
         Ints piece[G], differs = {};
-        for (int g = 0; g < G; ++g) piece[g] = __builtin_convertvector((a[g] - tables::kErfSmall) * 4.0, Ints);
+        for (int g = 0; g < G; ++g) piece[g] = convert_lanes<Ints>((a[g] - tables::kErfSmall) * 4.0);
         for (int g = 0; g < G; ++g) differs |= piece[g] ^ piece[0][0];
-        if (or_of_lanes(differs) == 0) {
-            const int p = piece[0][0] < tables::kErfcPieces ? piece[0][0] : tables::kErfcPieces - 1;
-            const double centre = tables::kErfSmall + (p + 0.5) * tables::kErfcStep;
-            for (int g = 0; g < G; ++g) h[g] = a[g] - centre;
-            horner_lanes(tables::kErfc[p], h, sum);
-            // The lanes are nonzero, so a set sign bit is x < 0, and 1 - erfc > 0.
-            for (int g = 0; g < G; ++g) result[g] = (Doubles)((Words)(1.0 - sum[g]) | sign[g]);
-            return;
-        }
-    } else if (all_within(magnitude, one_from, kInfinityBits)) {
-        for (int g = 0; g < G; ++g) result[g] = (Doubles)(sign[g] | kOneBits);
-        return;
-    }
-    if (G > 1) {
+        if (or_of_lanes(differs) != 0) return false;
+        const int p = piece[0][0] < tables::kErfcPieces ? piece[0][0] : tables::kErfcPieces - 1;
+        const double centre = tables::kErfSmall + (p + 0.5) * tables::kErfcStep;
+        for (int g = 0; g < G; ++g) h[g] = a[g] - centre;
+        horner_lanes<W>(tables::kErfc[p], h, sum);
+        // The lanes are nonzero, so a set sign bit is x < 0, and 1 - erfc > 0.
         for (int g = 0; g < G; ++g) {
-            const Doubles(&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
-            erf_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
+            result[g] = reinterpret_lanes<Doubles<W>>(reinterpret_lanes<Words<W>>(1.0 - sum[g]) | sign[g]);
         }
-        return;
+        return true;
     }
-    for (int k = 0; k < kLanes; ++k) result[0][k] = fixed_erf(x[0][k]);
-}
+};
 
-// fixed_log on each lane of G vectors: by vector steps when all lanes are
-// positive, normal and finite, else by single vectors, else lane by lane.
-template <int G>
-VOLKIT_ALWAYS_INLINE void log_lanes(const Doubles (&x)[G], Doubles (&result)[G]) {
-    Words b[G];
-    for (int g = 0; g < G; ++g) b[g] = (Words)x[g];
-    if (!all_within(b, kMinNormalBits, kInfinityBits - 1)) {
-        if (G > 1) {
-            for (int g = 0; g < G; ++g) {
-                const Doubles(&one)[1] = reinterpret_cast<const Doubles(&)[1]>(x[g]);
-                log_lanes<1>(one, reinterpret_cast<Doubles(&)[1]>(result[g]));
-            }
-            return;
+// fixed_log on each lane of G vectors by vector steps, when all lanes are
+// positive, normal and finite; false, with nothing settled, otherwise.
+struct LogLanes {
+    static double scalar(double x) { return fixed_log(x); }
+
+    template <int W, int G>
+    static VOLKIT_ALWAYS_INLINE bool vector(const Doubles<W> (&x)[G], Doubles<W> (&result)[G]) {
+        Words<W> b[G];
+        for (int g = 0; g < G; ++g) b[g] = reinterpret_lanes<Words<W>>(x[g]);
+        if (!all_within<W>(b, kMinNormalBits, kInfinityBits - 1)) return false;
+        // No scaling, and the biased exponent is the top field. Its value as a
+        // double comes from the bits of 2^52 + field.
+        Doubles<W> k[G], f[G], s[G], z[G], sum[G];
+        for (int g = 0; g < G; ++g) {
+            Doubles<W> m = reinterpret_lanes<Doubles<W>>((b[g] & ((uint64_t{1} << 52) - 1)) | kOneBits);
+            const auto halve = m > kSqrt2;
+            m = select_lanes(halve, m * 0.5, m);
+            const Doubles<W> field = reinterpret_lanes<Doubles<W>>((b[g] >> 52) | 0x4330000000000000ull) - 0x1p52;
+            k[g] = (field - 1023.0) + reinterpret_lanes<Doubles<W>>(reinterpret_lanes<Words<W>>(halve) & kOneBits);
+            f[g] = m - 1.0;
+            s[g] = f[g] / (2.0 + f[g]);
+            z[g] = s[g] * s[g];
         }
-        for (int k = 0; k < kLanes; ++k) result[0][k] = fixed_log(x[0][k]);
-        return;
+        horner_lanes<W>(kLogR, z, sum);
+        for (int g = 0; g < G; ++g) {
+            const Doubles<W> R = z[g] * sum[g];
+            const Doubles<W> hfsq = 0.5 * f[g] * f[g];
+            result[g] = k[g] * tables::kLn2Hi - ((hfsq - (s[g] * (hfsq + R) + k[g] * tables::kLn2Lo)) - f[g]);
+        }
+        return true;
     }
-    // No scaling, and the biased exponent is the top field. Its value as a
-    // double comes from the bits of 2^52 + field.
-    Doubles k[G], f[G], s[G], z[G], sum[G];
-    for (int g = 0; g < G; ++g) {
-        Doubles m = (Doubles)((b[g] & ((uint64_t{1} << 52) - 1)) | kOneBits);
-        const Longs halve = m > kSqrt2;
-        m = halve ? m * 0.5 : m;
-        const Doubles field = (Doubles)((b[g] >> 52) | 0x4330000000000000ull) - 0x1p52;
-        k[g] = (field - 1023.0) + (Doubles)((Words)halve & kOneBits);
-        f[g] = m - 1.0;
-        s[g] = f[g] / (2.0 + f[g]);
-        z[g] = s[g] * s[g];
-    }
-    horner_lanes(kLogR, z, sum);
-    for (int g = 0; g < G; ++g) {
-        const Doubles R = z[g] * sum[g];
-        const Doubles hfsq = 0.5 * f[g] * f[g];
-        result[g] = k[g] * tables::kLn2Hi - ((hfsq - (s[g] * (hfsq + R) + k[g] * tables::kLn2Lo)) - f[g]);
+};
+
+// Function on each lane of G vectors: by its vector steps when all of them
+// take those together, else vector by vector, else lane by lane.
+template <class Function, int W, int G>
+VOLKIT_ALWAYS_INLINE void apply_lanes(const Doubles<W> (&x)[G], Doubles<W> (&result)[G]) {
+    if (Function::template vector<W, G>(x, result)) return;
+    if constexpr (G > 1) {
+        for (int g = 0; g < G; ++g) {
+            apply_lanes<Function, W, 1>(reinterpret_cast<const Doubles<W>(&)[1]>(x[g]),
+                                        reinterpret_cast<Doubles<W>(&)[1]>(result[g]));
+        }
+    } else {
+        for (int k = 0; k < W; ++k) result[0][k] = Function::scalar(x[0][k]);
     }
 }
 
 // Vectors taken through the steps together.
 constexpr int kGroups = 4;
 
-VOLKIT_ALWAYS_INLINE void normal_cdf_body(const double* x, int32_t count, double mean, double scale, double* out) {
+template <int W>
+VOLKIT_ALWAYS_INLINE void normal_cdf_lanes(const double* x, int32_t count, double mean, double scale, double* out) {
     int32_t i = 0;
-    for (; i <= count - kGroups * kLanes; i += kGroups * kLanes) {
-        Doubles v[kGroups], erf[kGroups];
+    for (; i <= count - kGroups * W; i += kGroups * W) {
+        Doubles<W> v[kGroups], erf[kGroups];
         std::memcpy(&v, x + i, sizeof v);
         for (int g = 0; g < kGroups; ++g) v[g] = (v[g] - mean) / scale;
-        erf_lanes(v, erf);
+        apply_lanes<ErfLanes, W>(v, erf);
         for (int g = 0; g < kGroups; ++g) v[g] = (erf[g] + 1.0) * 0.5;
         std::memcpy(out + i, &v, sizeof v);
     }
     for (; i < count; ++i) out[i] = fixed_normal_cdf(x[i], mean, scale);
 }
 
-VOLKIT_ALWAYS_INLINE void log_body(const double* x, int32_t count, double* out) {
+template <int W>
+VOLKIT_ALWAYS_INLINE void log_lanes(const double* x, int32_t count, double* out) {
     int32_t i = 0;
-    for (; i <= count - kGroups * kLanes; i += kGroups * kLanes) {
-        Doubles v[kGroups], log[kGroups];
+    for (; i <= count - kGroups * W; i += kGroups * W) {
+        Doubles<W> v[kGroups], log[kGroups];
         std::memcpy(&v, x + i, sizeof v);
-        log_lanes(v, log);
+        apply_lanes<LogLanes, W>(v, log);
         std::memcpy(out + i, &log, sizeof log);
     }
     for (; i < count; ++i) out[i] = fixed_log(x[i]);
 }
 
-// Compiled for AVX-512 (no fused multiply-add is enabled).
+using NormalCdfArray = void (*)(const double*, int32_t, double, double, double*);
+using LogArray = void (*)(const double*, int32_t, double*);
+
+// One instance per level, each vector one register of its instruction set
+// (no fused multiply-add is enabled): wider vectors than the registers are
+// kept in memory, and ran 1.5 to 2 times slower.
+void normal_cdf_sse2(const double* x, int32_t count, double mean, double scale, double* out) {
+    normal_cdf_lanes<2>(x, count, mean, scale, out);
+}
+VOLKIT_TARGET_AVX2 void normal_cdf_avx2(const double* x, int32_t count, double mean, double scale, double* out) {
+    normal_cdf_lanes<4>(x, count, mean, scale, out);
+}
 VOLKIT_TARGET_AVX512 void normal_cdf_avx512(const double* x, int32_t count, double mean, double scale, double* out) {
-    normal_cdf_body(x, count, mean, scale, out);
+    normal_cdf_lanes<8>(x, count, mean, scale, out);
 }
-VOLKIT_TARGET_AVX512 void log_avx512(const double* x, int32_t count, double* out) { log_body(x, count, out); }
+void log_sse2(const double* x, int32_t count, double* out) { log_lanes<2>(x, count, out); }
+VOLKIT_TARGET_AVX2 void log_avx2(const double* x, int32_t count, double* out) { log_lanes<4>(x, count, out); }
+VOLKIT_TARGET_AVX512 void log_avx512(const double* x, int32_t count, double* out) { log_lanes<8>(x, count, out); }
 
-#endif
-
-MathPath widest_math_path() {
-    static const MathPath widest = math_path_supported(MathPath::kAvx512) ? MathPath::kAvx512 : MathPath::kPortable;
-    return widest;
+NormalCdfArray normal_cdf_for(SimdLevel level) {
+    return pick_simd_kernel<NormalCdfArray>(level, normal_cdf_sse2, normal_cdf_avx2, normal_cdf_avx512);
 }
+
+LogArray log_for(SimdLevel level) { return pick_simd_kernel<LogArray>(level, log_sse2, log_avx2, log_avx512); }
 
 }  // namespace
 
-bool math_path_supported(MathPath path) {
-    if (path == MathPath::kPortable) return true;
-#ifdef VOLKIT_MATH_LANES
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-#else
-    return false;
-#endif
+void fixed_normal_cdf_array_on(SimdLevel level, const double* x, int32_t count, double mean, double scale,
+                               double* out) {
+    normal_cdf_for(level)(x, count, mean, scale, out);
 }
 
-void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out) {
-#ifdef VOLKIT_MATH_LANES
-    if (path == MathPath::kAvx512) return normal_cdf_avx512(x, count, mean, scale, out);
-#endif
-    (void)path;
-    normal_cdf_portable(x, count, mean, scale, out);
-}
-
-void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out) {
-#ifdef VOLKIT_MATH_LANES
-    if (path == MathPath::kAvx512) return log_avx512(x, count, out);
-#endif
-    (void)path;
-    log_portable(x, count, out);
+void fixed_log_array_on(SimdLevel level, const double* x, int32_t count, double* out) {
+    log_for(level)(x, count, out);
 }
 
 void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double scale, double* out) {
-    fixed_normal_cdf_array_on(widest_math_path(), x, count, mean, scale, out);
+    static const NormalCdfArray cdf = normal_cdf_for(widest_simd_level());
+    cdf(x, count, mean, scale, out);
 }
 
 void fixed_log_array(const double* x, int32_t count, double* out) {
-    fixed_log_array_on(widest_math_path(), x, count, out);
+    static const LogArray log = log_for(widest_simd_level());
+    log(x, count, out);
 }
 
 }  // namespace volkit

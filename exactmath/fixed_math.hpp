@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "simd_level.hpp"
+
 namespace volkit {
 
 // erf(x): odd, erf(±0) = ±0, ±1 from |x| = 6 on (where erf rounds to ±1).
@@ -20,22 +22,15 @@ double fixed_log(double x);
 // function, bit for bit as written here.
 double fixed_normal_cdf(double x, double mean, double scale);
 
-// The instruction sets the array functions below can run on. Each gives the
-// bits of the scalar functions; the widest one the processor runs is the
-// default, and tests and benchmarks may force a narrower one.
-enum class MathPath { kPortable, kAvx512 };
-
-// kPortable everywhere; kAvx512 (AVX-512 F, DQ, VL and BW) on x86 processors
-// that have it.
-bool math_path_supported(MathPath path);
-
 // out[i] = fixed_normal_cdf(x[i], mean, scale) for i < count, bit for bit.
-// out may be x.
+// out may be x. The _on forms run on a forced instruction-set level, for
+// tests and benchmarks (every level gives the same bits); the others on the
+// widest one the processor runs. Precondition: simd_level_supported(level).
 void fixed_normal_cdf_array(const double* x, int32_t count, double mean, double scale, double* out);
-void fixed_normal_cdf_array_on(MathPath path, const double* x, int32_t count, double mean, double scale, double* out);
+void fixed_normal_cdf_array_on(SimdLevel level, const double* x, int32_t count, double mean, double scale, double* out);
 
 // out[i] = fixed_log(x[i]) for i < count, bit for bit. out may be x.
 void fixed_log_array(const double* x, int32_t count, double* out);
-void fixed_log_array_on(MathPath path, const double* x, int32_t count, double* out);
+void fixed_log_array_on(SimdLevel level, const double* x, int32_t count, double* out);
 
 }  // namespace volkit

@@ -109,6 +109,11 @@ struct LaneVector {
         for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a.lane[i] << shift);
         return r;
     }
+    friend LaneVector operator>>(const LaneVector& a, int shift) {
+        LaneVector r;
+        for (int i = 0; i < W; ++i) r.lane[i] = static_cast<T>(a.lane[i] >> shift);
+        return r;
+    }
 
 #define VOLKIT_LANE_COMPARISON(op)                                                \
     friend LaneMask<T, W> operator op(const LaneVector& a, const LaneVector& b) { \

@@ -291,7 +291,7 @@ TEST(AdtestCore, SortedCopyIsAnAscendingPermutation) {
     for (size_t i = 0; i < copy.size(); ++i) ASSERT_TRUE(same_value(copy[i], with_nan[i]));
 }
 
-TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
+TEST(FixedMathArrays, EveryLevelGivesTheScalarBits) {
     // Sorted runs (whole groups of lanes on one branch or piece, and groups
     // across the joins) and shuffled values (groups that mix branches, with
     // specials among them); an odd count leaves a tail of single values.
@@ -325,17 +325,16 @@ TEST(FixedMathArrays, EveryPathGivesTheScalarBits) {
     }
     const auto log_n = static_cast<int32_t>(log_arguments.size());
 
-    for (MathPath path : {MathPath::kPortable, MathPath::kAvx512}) {
-        if (!math_path_supported(path)) continue;
-        SCOPED_TRACE(static_cast<int>(path));
+    for (SimdLevel level : supported_simd_levels()) {
+        SCOPED_TRACE(simd_level_name(level));
         std::vector<double> cdf(x);
-        fixed_normal_cdf_array_on(path, cdf.data(), n, mean, scale, cdf.data());  // in place
+        fixed_normal_cdf_array_on(level, cdf.data(), n, mean, scale, cdf.data());  // in place
         for (int32_t i = 0; i < n; ++i) {
             const uint64_t expected = bits_of((fixed_erf((x[i] - mean) / scale) + 1.0) * 0.5);
             ASSERT_EQ(bits_of(cdf[i]), expected) << i << " " << std::hexfloat << x[i];
         }
         std::vector<double> logs(log_arguments.size());
-        fixed_log_array_on(path, log_arguments.data(), log_n, logs.data());
+        fixed_log_array_on(level, log_arguments.data(), log_n, logs.data());
         for (int32_t i = 0; i < log_n; ++i) {
             ASSERT_EQ(bits_of(logs[i]), bits_of(fixed_log(log_arguments[i])))
                 << i << " " << std::hexfloat << log_arguments[i];
