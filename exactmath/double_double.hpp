@@ -25,17 +25,23 @@ VOLKIT_ALWAYS_INLINE DoubleDouble two_sum(double a, double b) {
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
-// hi + lo = a * b exactly (Dekker), barring overflow and underflow.
-VOLKIT_ALWAYS_INLINE DoubleDouble two_product(double a, double b) {
+// a as hi + lo, each of at most 26 significant bits (Veltkamp).
+VOLKIT_ALWAYS_INLINE DoubleDouble split(double a) {
     constexpr double kSplitter = 0x1p27 + 1;
     const double ca = kSplitter * a;
-    const double ah = ca - (ca - a);
-    const double al = a - ah;
-    const double cb = kSplitter * b;
-    const double bh = cb - (cb - b);
-    const double bl = b - bh;
-    const double p = a * b;
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+    const double hi = ca - (ca - a);
+    return {hi, a - hi};
 }
+
+// hi + lo = a * b exactly (Dekker), with b already split, barring overflow
+// and underflow.
+VOLKIT_ALWAYS_INLINE DoubleDouble two_product(double a, double b, const DoubleDouble& b_split) {
+    const DoubleDouble as = split(a);
+    const double p = a * b;
+    return {p, ((as.hi * b_split.hi - p) + as.hi * b_split.lo + as.lo * b_split.hi) + as.lo * b_split.lo};
+}
+
+// hi + lo = a * b exactly (Dekker), barring overflow and underflow.
+VOLKIT_ALWAYS_INLINE DoubleDouble two_product(double a, double b) { return two_product(a, b, split(b)); }
 
 }  // namespace volkit::double_double

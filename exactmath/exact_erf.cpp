@@ -35,12 +35,29 @@ constexpr uint64_t kSignBit = uint64_t{1} << 63;
 constexpr double kRoundingBound = 0x1.6ap-68;
 constexpr double kTiny = 0x1p-900;
 
+// All ones when `condition` holds, else zero.
+VOLKIT_ALWAYS_INLINE uint64_t mask_of(bool condition) { return uint64_t{0} - static_cast<uint64_t>(condition); }
+
 // 1.5 * 2^52: adding it rounds a double of magnitude below 2^51 to an integer.
 constexpr double kShifter = 0x1.8p52;
 
-// hi + lo = (t.hi + t.lo) h + (a_hi + a_lo), to about 2^-104.
-VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, double a_hi, double a_lo) {
-    const DoubleDouble p = two_product(t.hi, h);
+// p[First] + h p[First + 1] + ... + h^(Last - First) p[Last] for the
+// coefficients p from kPoly[row] on, by Horner in double, written out (a loop would keep the block loop from vectorising).
+template <int First, int Last>
+VOLKIT_ALWAYS_INLINE double horner(uint64_t row, double h) {
+    if constexpr (First == Last) {
+        return tables::kPoly[row + Last];
+    } else {
+        return horner<First + 1, Last>(row, h) * h + tables::kPoly[row + First];
+    }
+}
+
+// hi + lo = (t.hi + t.lo) h + (a_hi + a_lo), to about 2^-104, for the
+// coefficient a_hi + a_lo at kPoly[at] and h split once for all steps.
+VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, const DoubleDouble& h_split,
+                                               uint64_t at) {
+    const double a_hi = tables::kPoly[at], a_lo = tables::kPoly[at + 1];
+    const DoubleDouble p = two_product(t.hi, h, h_split);
     const DoubleDouble s = two_sum(a_hi, p.hi);
     return fast_two_sum(s.hi, s.lo + (a_lo + (p.lo + t.lo * h)));
 }
@@ -49,22 +66,28 @@ VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, d
 // result meaningless) for |x| < 2^-900, NaN and those that fail the rounding
 // test. Written without branches, so that a loop over it vectorises.
 VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
+    // The selections below are written with masks: as conditional
+    // expressions, the compiler turns them into branches, and the loop over
+    // this function would not vectorise.
     const uint64_t b = bits_of(x);
     const double a = from_bits<double>(b & ~kSignBit);
     // NaN and |x| >= kOneFrom take the last interval, whose result is unused.
-    const double clamped = a < tables::kOneFrom ? a : tables::kOneFrom;
+    const uint64_t below_one = mask_of(a < tables::kOneFrom);
+    const double clamped = from_bits<double>((bits_of(a) & below_one) | (bits_of(tables::kOneFrom) & ~below_one));
     const double shifted = (clamped * 16.0 - 0.5) + kShifter;
     const double kd = shifted - kShifter;
     const uint64_t k = bits_of(shifted) - bits_of(kShifter);
-    const double centre = kd == 0 ? 0.0 : (kd + 0.5) * 0.0625;
+    const double centre = from_bits<double>(bits_of((kd + 0.5) * 0.0625) & mask_of(kd != 0));
     const double h = clamped - centre;
 
-    const double* poly = tables::kPoly[k];
-    constexpr int kDoubles = 2 * tables::kSplit;
-    double q = poly[kDoubles + tables::kDegree - tables::kSplit];
-    for (int n = kDoubles + tables::kDegree - tables::kSplit - 1; n >= kDoubles; --n) q = q * h + poly[n];
-    DoubleDouble t = {q, 0.0};
-    for (int n = tables::kSplit - 1; n >= 0; --n) t = horner_step(t, h, poly[2 * n], poly[2 * n + 1]);
+    const uint64_t row = k * tables::kRow;
+    static_assert(tables::kSplit == 4, "four double-double steps");
+    const double q = horner<2 * tables::kSplit, tables::kDegree + tables::kSplit>(row, h);
+    const DoubleDouble h_split = split(h);
+    DoubleDouble t = horner_step({q, 0.0}, h, h_split, row + 6);
+    t = horner_step(t, h, h_split, row + 4);
+    t = horner_step(t, h, h_split, row + 2);
+    t = horner_step(t, h, h_split, row);
 
     // The exact value lies within z.hi * bound of z.hi + z.lo: if both ends of
     // that interval round to the same double, so does the exact value.
@@ -74,7 +97,8 @@ VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
     // Bitwise, not &&: a branch would stop the loop from vectorising.
     const bool fast = one | (settled & (a >= kTiny) & (a < tables::kOneFrom));
     unsettled = static_cast<uint64_t>(fast) - 1;
-    return from_bits<double>(bits_of(one ? 1.0 : t.hi) | (b & kSignBit));
+    const uint64_t one_mask = mask_of(one);
+    return from_bits<double>((bits_of(t.hi) & ~one_mask) | (bits_of(1.0) & one_mask) | (b & kSignBit));
 }
 
 // --- Accurate path ---------------------------------------------------------

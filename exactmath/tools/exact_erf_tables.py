@@ -71,10 +71,12 @@ def main():
     print(f"inline constexpr int kIntervals = {intervals};")
     print(f"inline constexpr int kDegree = {DEGREE};")
     print(f"inline constexpr int kSplit = {SPLIT};")
-    print(f"// Per interval: a_0..a_{SPLIT - 1} as hi, lo pairs, then a_{SPLIT}..a_{DEGREE}.")
-    print(f"alignas(64) inline constexpr double kPoly[kIntervals][2 * kSplit + kDegree + 1 - kSplit] = {{")
+    print(f"// Per interval, kRow values from kRow * k on: a_0..a_{SPLIT - 1} as hi, lo pairs, then")
+    print(f"// a_{SPLIT}..a_{DEGREE}. One flat array, so that a vectorised loop can gather from it.")
+    print(f"inline constexpr int kRow = 2 * kSplit + kDegree + 1 - kSplit;")
+    print(f"alignas(64) inline constexpr double kPoly[kIntervals * kRow] = {{")
     for row in rows:
-        print("    {" + ", ".join(hexd(v) for v in row) + "},")
+        print("    " + ", ".join(hexd(v) for v in row) + ",")
     print("};\n")
     fraction = c - 1
     words = []
