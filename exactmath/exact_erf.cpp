@@ -187,19 +187,11 @@ VOLKIT_TARGET_AVX512 void erf_block_avx512(const double* in, double* out, int32_
 
 }  // namespace
 
-double exact_erf(double x) {
-    uint64_t unsettled;
-    const double fast = erf_fast(x, unsettled);
-    return unsettled == 0 ? fast : erf_accurate(x);
-}
+double exact_erf(double x) { return ziv_one<erf_fast, erf_accurate>(x); }
 
 double exact_erf_accurate(double x) { return erf_accurate(x); }
 
-bool exact_erf_fast_path_settles(double x) {
-    uint64_t unsettled;
-    erf_fast(x, unsettled);
-    return unsettled == 0;
-}
+bool exact_erf_fast_path_settles(double x) { return ziv_fast_path_settles<erf_fast>(x); }
 
 void exact_erf_block(SimdLevel level, const double* in, double* out, int32_t count) {
     pick_simd_kernel<ErfBlock>(level, erf_block_sse2, erf_block_avx2, erf_block_avx512)(in, out, count);

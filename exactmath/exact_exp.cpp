@@ -190,19 +190,11 @@ VOLKIT_TARGET_AVX512 void exp_block_avx512(const double* in, double* out, int32_
 
 }  // namespace
 
-double exact_exp(double x) {
-    uint64_t unsettled;
-    const double fast = exp_fast(x, unsettled);
-    return unsettled == 0 ? fast : exp_accurate(x);
-}
+double exact_exp(double x) { return ziv_one<exp_fast, exp_accurate>(x); }
 
 double exact_exp_accurate(double x) { return exp_accurate(x); }
 
-bool exact_exp_fast_path_settles(double x) {
-    uint64_t unsettled;
-    exp_fast(x, unsettled);
-    return unsettled == 0;
-}
+bool exact_exp_fast_path_settles(double x) { return ziv_fast_path_settles<exp_fast>(x); }
 
 void exact_exp_block(SimdLevel level, const double* in, double* out, int32_t count) {
     pick_simd_kernel<ExpBlock>(level, exp_block_sse2, exp_block_avx2, exp_block_avx512)(in, out, count);

@@ -176,19 +176,11 @@ VOLKIT_TARGET_AVX512 void log_block_avx512(const double* in, double* out, int32_
 
 }  // namespace
 
-double exact_log(double x) {
-    uint64_t unsettled;
-    const double fast = log_fast(x, unsettled);
-    return unsettled == 0 ? fast : log_accurate(x);
-}
+double exact_log(double x) { return ziv_one<log_fast, log_accurate>(x); }
 
 double exact_log_accurate(double x) { return log_accurate(x); }
 
-bool exact_log_fast_path_settles(double x) {
-    uint64_t unsettled;
-    log_fast(x, unsettled);
-    return unsettled == 0;
-}
+bool exact_log_fast_path_settles(double x) { return ziv_fast_path_settles<log_fast>(x); }
 
 void exact_log_block(SimdLevel level, const double* in, double* out, int32_t count) {
     pick_simd_kernel<LogBlock>(level, log_block_sse2, log_block_avx2, log_block_avx512)(in, out, count);

@@ -33,4 +33,21 @@ VOLKIT_ALWAYS_INLINE void ziv_block(const double* in, double* out, int32_t count
     }
 }
 
+// The result for one argument: the fast path's, or the accurate path's
+// where the fast one cannot vouch for its own.
+template <double (*Fast)(double, uint64_t&), double (*Accurate)(double)>
+VOLKIT_ALWAYS_INLINE double ziv_one(double x) {
+    uint64_t unsettled;
+    const double fast = Fast(x, unsettled);
+    return unsettled == 0 ? fast : Accurate(x);
+}
+
+// Whether the fast path alone settles x.
+template <double (*Fast)(double, uint64_t&)>
+VOLKIT_ALWAYS_INLINE bool ziv_fast_path_settles(double x) {
+    uint64_t unsettled;
+    Fast(x, unsettled);
+    return unsettled == 0;
+}
+
 }  // namespace volkit

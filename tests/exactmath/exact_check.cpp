@@ -17,20 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "exact_erf.hpp"
-#include "exact_exp.hpp"
-#include "exact_log.hpp"
-#include "mpfr_reference.hpp"
+#include "exact_functions.hpp"
 
 namespace {
 
-// A function under check, with its reference and its arguments.
+// A function under check with the arguments it is checked on.
 struct Checked {
-    const char* name;
-    void (*block)(volkit::SimdLevel, const double*, double*, int32_t);
-    double (*scalar)(double);
-    bool (*fast_path_settles)(double);
-    mpfr_reference::Function reference;
+    const ExactFunction& function;
     std::function<double()> (*arguments)(uint64_t seed);
 };
 
@@ -40,12 +33,9 @@ std::function<double()> arguments_of(uint64_t seed) {
 }
 
 const Checked kChecked[] = {
-    {"exp", volkit::exact_exp_block, volkit::exact_exp, volkit::exact_exp_fast_path_settles, mpfr_exp,
-     arguments_of<mpfr_reference::ExpArguments>},
-    {"log", volkit::exact_log_block, volkit::exact_log, volkit::exact_log_fast_path_settles, mpfr_log,
-     arguments_of<mpfr_reference::LogArguments>},
-    {"erf", volkit::exact_erf_block, volkit::exact_erf, volkit::exact_erf_fast_path_settles, mpfr_erf,
-     arguments_of<mpfr_reference::ErfArguments>},
+    {kExactExp, arguments_of<mpfr_reference::ExpArguments>},
+    {kExactLog, arguments_of<mpfr_reference::LogArguments>},
+    {kExactErf, arguments_of<mpfr_reference::ErfArguments>},
 };
 
 struct Hard {
@@ -58,7 +48,7 @@ struct Hard {
 int main(int argc, char** argv) {
     const Checked* checked = nullptr;
     for (const Checked& c : kChecked) {
-        if (argc > 1 && std::strcmp(argv[1], c.name) == 0) checked = &c;
+        if (argc > 1 && std::strcmp(argv[1], c.function.name) == 0) checked = &c;
     }
     if (checked == nullptr) {
         std::fprintf(stderr, "usage: exact_check exp|log|erf [count] [threads] [seed]\n");
@@ -91,17 +81,17 @@ int main(int argc, char** argv) {
             }
             const int n = static_cast<int>(std::min<uint64_t>(kBatch, count - start));
             for (int i = 0; i < n; ++i) in[i] = mix();
-            checked->block(volkit::widest_simd_level(), in.data(), out.data(), n);
+            checked->function.block(volkit::widest_simd_level(), in.data(), out.data(), n);
             for (int i = 0; i < n; ++i) {
-                const double want = mpfr_reference::rounded(checked->reference, in[i]);
-                if (bits_of(out[i]) != bits_of(want) || bits_of(checked->scalar(in[i])) != bits_of(want)) {
+                const double want = mpfr_reference::rounded(checked->function.reference, in[i]);
+                if (bits_of(out[i]) != bits_of(want) || bits_of(checked->function.scalar(in[i])) != bits_of(want)) {
                     if (mismatches.fetch_add(1) < 20) {
                         std::printf("MISMATCH x=%a got %a want %a\n", in[i], out[i], want);
                     }
                 }
-                if (!checked->fast_path_settles(in[i])) {
+                if (!checked->function.fast_path_settles(in[i])) {
                     accurate.fetch_add(1, std::memory_order_relaxed);
-                    const double d = mpfr_reference::midpoint_distance(checked->reference, in[i], wide);
+                    const double d = mpfr_reference::midpoint_distance(checked->function.reference, in[i], wide);
                     if (d >= 0) mine.push_back({d, in[i]});
                     if (mine.size() > 4 * kKeep) {
                         std::sort(mine.begin(), mine.end(), [](Hard a, Hard b) { return a.distance < b.distance; });
@@ -122,13 +112,13 @@ int main(int argc, char** argv) {
     std::sort(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.distance < b.distance; });
     hardest.erase(std::unique(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.x == b.x; }), hardest.end());
     if (hardest.size() > kKeep) hardest.resize(kKeep);
-    std::printf("hardest arguments (distance of %s(x) from a midpoint, in ulps):\n", checked->name);
+    std::printf("hardest arguments (distance of %s(x) from a midpoint, in ulps):\n", checked->function.name);
     for (const Hard& h : hardest) {
-        std::printf("  x=%a (0x%016" PRIx64 ")  %s(x)=%a  distance=%.3e ulp\n", h.x, bits_of(h.x), checked->name,
-                    mpfr_reference::rounded(checked->reference, h.x), h.distance);
+        std::printf("  x=%a (0x%016" PRIx64 ")  %s(x)=%a  distance=%.3e ulp\n", h.x, bits_of(h.x), checked->function.name,
+                    mpfr_reference::rounded(checked->function.reference, h.x), h.distance);
     }
     std::printf("exact_check %s: %" PRIu64 " arguments, %" PRIu64 " through the accurate path, %" PRIu64
                 " mismatches with MPFR\n",
-                checked->name, count, accurate.load(), mismatches.load());
+                checked->function.name, count, accurate.load(), mismatches.load());
     return mismatches.load() == 0 ? 0 : 1;
 }

@@ -1,5 +1,3 @@
-#include "exact_log.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,45 +5,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "correctly_rounded.hpp"
 #include "float_bits.hpp"
-#include "mpfr_reference.hpp"
 
 using volkit::exact_log;
 
 namespace {
 
-class ExactLog : public testing::Test {
-protected:
-    void SetUp() override { mpfr_reference::use_double_range(); }
-};
+using ExactLog = CorrectlyRounded;
 
-// The result of every path: the scalar function, the accurate path alone and
-// the block on every instruction set.
 void expect_correctly_rounded(const std::vector<double>& arguments) {
-    std::vector<double> block(arguments.size());
-    std::vector<std::vector<double>> per_level;
-    for (volkit::SimdLevel level : volkit::supported_simd_levels()) {
-        volkit::exact_log_block(level, arguments.data(), block.data(), static_cast<int32_t>(block.size()));
-        per_level.push_back(block);
-    }
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const double x = arguments[i];
-        const uint64_t want = bits_of(mpfr_reference::rounded(mpfr_log, x));
-        ASSERT_EQ(bits_of(exact_log(x)), want) << "x=" << std::hexfloat << x;
-        for (const auto& results : per_level) ASSERT_EQ(bits_of(results[i]), want) << "block, x=" << std::hexfloat << x;
-        if (i % 64 == 0 || !volkit::exact_log_fast_path_settles(x)) {
-            ASSERT_EQ(bits_of(volkit::exact_log_accurate(x)), want) << "accurate path, x=" << std::hexfloat << x;
-        }
-    }
+    ::expect_correctly_rounded(kExactLog, arguments);
 }
 
 }  // namespace
 
 TEST_F(ExactLog, SpecialArguments) {
-    const struct {
-        double x;
-        uint64_t result;
-    } cases[] = {
+    expect_stored_results(kExactLog, {
         {1.0, 0},
         {0.0, 0xFFF0000000000000},
         {-0.0, 0xFFF0000000000000},
@@ -60,14 +36,7 @@ TEST_F(ExactLog, SpecialArguments) {
         {0.5, 0xBFE62E42FEFA39EF},
         {DBL_TRUE_MIN, 0xC0874385446D71C3},
         {DBL_MAX, 0x40862E42FEFA39EF},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(bits_of(exact_log(c.x)), c.result) << std::hexfloat << c.x;
-        EXPECT_EQ(bits_of(volkit::exact_log_accurate(c.x)), c.result) << std::hexfloat << c.x;
-    }
-    std::vector<double> arguments;
-    for (const auto& c : cases) arguments.push_back(c.x);
-    expect_correctly_rounded(arguments);
+    });
 }
 
 TEST_F(ExactLog, Boundaries) {
