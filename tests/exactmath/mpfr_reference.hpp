@@ -34,7 +34,7 @@ inline double rounded(Function f, double x) {
     return result;
 }
 
-// |f(x) / ulp - (k + 1/2)| for the nearest midpoint, in ulps of a normal
+// ||f(x)| / ulp - (k + 1/2)| for the nearest midpoint, in ulps of a normal
 // result, from f(x) to the precision of `wide`; -1 outside the normal range.
 inline double midpoint_distance(Function f, double x, mpfr_t wide) {
     mpfr_set_d(wide, x, MPFR_RNDN);
@@ -44,6 +44,7 @@ inline double midpoint_distance(Function f, double x, mpfr_t wide) {
     }
     // f(x) = m 2^E with m in [1/2, 1): the ulp is 2^(E - 53).
     mpfr_mul_2si(wide, wide, 53 - mpfr_get_exp(wide), MPFR_RNDN);
+    mpfr_abs(wide, wide, MPFR_RNDN);
     mpfr_frac(wide, wide, MPFR_RNDN);
     mpfr_sub_d(wide, wide, 0.5, MPFR_RNDN);
     return std::fabs(mpfr_get_d(wide, MPFR_RNDN));
