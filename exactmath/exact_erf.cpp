@@ -42,7 +42,8 @@ VOLKIT_ALWAYS_INLINE uint64_t mask_of(bool condition) { return uint64_t{0} - sta
 constexpr double kShifter = 0x1.8p52;
 
 // p[First] + h p[First + 1] + ... + h^(Last - First) p[Last] for the
-// coefficients p from kPoly[row] on, by Horner in double, written out (a loop would keep the block loop from vectorising).
+// coefficients p from kPoly[row] on, by Horner in double, written out (a
+// loop would keep the block loop from vectorising).
 template <int First, int Last>
 VOLKIT_ALWAYS_INLINE double horner(uint64_t row, double h) {
     if constexpr (First == Last) {
@@ -55,7 +56,7 @@ VOLKIT_ALWAYS_INLINE double horner(uint64_t row, double h) {
 // hi + lo = (t.hi + t.lo) h + (a_hi + a_lo), to about 2^-104, for the
 // coefficient a_hi + a_lo at kPoly[at] and h split once for all steps.
 VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, const DoubleDouble& h_split,
-                                               uint64_t at) {
+                                              uint64_t at) {
     const double a_hi = tables::kPoly[at], a_lo = tables::kPoly[at + 1];
     const DoubleDouble p = two_product(t.hi, h, h_split);
     const DoubleDouble s = two_sum(a_hi, p.hi);

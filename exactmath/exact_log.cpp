@@ -64,8 +64,7 @@ VOLKIT_ALWAYS_INLINE DoubleDouble log_double_double(uint64_t b) {
     const double rh = r.hi;
     const DoubleDouble square = two_product(rh, rh);
     const double q =
-        1.0 / 3 +
-        rh * (-0.25 + rh * (0.2 + rh * (-1.0 / 6 + rh * (1.0 / 7 + rh * (-0.125 + rh * (1.0 / 9))))));
+        1.0 / 3 + rh * (-0.25 + rh * (0.2 + rh * (-1.0 / 6 + rh * (1.0 / 7 + rh * (-0.125 + rh * (1.0 / 9))))));
     const double cube = square.hi * rh;
 
     const DoubleDouble u = fast_two_sum(E * tables::kLn2Hi, tables::kLogHi[i]);

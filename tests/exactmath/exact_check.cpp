@@ -43,6 +43,14 @@ struct Hard {
     double x;
 };
 
+// Keeps the `keep` distinct arguments closest to a midpoint, closest first.
+void keep_hardest(std::vector<Hard>& hard, size_t keep) {
+    std::sort(hard.begin(), hard.end(),
+              [](Hard a, Hard b) { return a.distance < b.distance || (a.distance == b.distance && a.x < b.x); });
+    hard.erase(std::unique(hard.begin(), hard.end(), [](Hard a, Hard b) { return a.x == b.x; }), hard.end());
+    if (hard.size() > keep) hard.resize(keep);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,10 +101,7 @@ int main(int argc, char** argv) {
                     accurate.fetch_add(1, std::memory_order_relaxed);
                     const double d = mpfr_reference::midpoint_distance(checked->function.reference, in[i], wide);
                     if (d >= 0) mine.push_back({d, in[i]});
-                    if (mine.size() > 4 * kKeep) {
-                        std::sort(mine.begin(), mine.end(), [](Hard a, Hard b) { return a.distance < b.distance; });
-                        mine.resize(kKeep);
-                    }
+                    if (mine.size() > 4 * kKeep) keep_hardest(mine, kKeep);
                 }
             }
         }
@@ -109,13 +114,11 @@ int main(int argc, char** argv) {
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (auto& t : pool) t.join();
 
-    std::sort(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.distance < b.distance; });
-    hardest.erase(std::unique(hardest.begin(), hardest.end(), [](Hard a, Hard b) { return a.x == b.x; }), hardest.end());
-    if (hardest.size() > kKeep) hardest.resize(kKeep);
+    keep_hardest(hardest, kKeep);
     std::printf("hardest arguments (distance of %s(x) from a midpoint, in ulps):\n", checked->function.name);
     for (const Hard& h : hardest) {
-        std::printf("  x=%a (0x%016" PRIx64 ")  %s(x)=%a  distance=%.3e ulp\n", h.x, bits_of(h.x), checked->function.name,
-                    mpfr_reference::rounded(checked->function.reference, h.x), h.distance);
+        std::printf("  x=%a (0x%016" PRIx64 ")  %s(x)=%a  distance=%.3e ulp\n", h.x, bits_of(h.x),
+                    checked->function.name, mpfr_reference::rounded(checked->function.reference, h.x), h.distance);
     }
     std::printf("exact_check %s: %" PRIu64 " arguments, %" PRIu64 " through the accurate path, %" PRIu64
                 " mismatches with MPFR\n",
