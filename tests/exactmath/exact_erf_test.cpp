@@ -67,3 +67,26 @@ TEST_F(ExactErf, RandomArgumentsOverTheWholeRange) {
     for (double& x : arguments) x = mix();
     expect_correctly_rounded(arguments);
 }
+
+TEST_F(ExactErf, HardToRoundArguments) {
+    // Arguments whose exact erf(x) lies within about 10^-5 ulp of a rounding
+    // midpoint, found by the long run (scripts/exact_check.sh erf): the fast
+    // path cannot decide them, the accurate path must.
+    const struct {
+        uint64_t x, result;
+    } cases[] = {
+        {0xc013995011e48175, 0xbfefffffffff6b24}, {0x4016085863c82f18, 0x3fefffffffffffc3},
+        {0x3fd7dfb38541eb00, 0x3fd9bd5d28617357}, {0x3fae393da12ae900, 0x3fb108349d62cef0},
+        {0xb00589752b679bf6, 0xb0084d4553273cf7}, {0x40114aeda1580db8, 0x3fefffffff7a5d78},
+        {0x3fd83fdfe66f34a0, 0x3fda1b944e6e6bd1}, {0x400d6c6b7ae60e64, 0x3fefffff95ce5869},
+        {0x4005d477ab01d3a0, 0x3fefff1142db500a}, {0x3f8c912804ad2cc0, 0x3f901dbd31b3c7f3},
+    };
+    std::vector<double> arguments;
+    for (const auto& c : cases) {
+        const double x = from_bits<double>(c.x);
+        EXPECT_FALSE(volkit::exact_erf_fast_path_settles(x)) << std::hexfloat << x;
+        EXPECT_EQ(bits_of(exact_erf(x)), c.result) << std::hexfloat << x;
+        arguments.push_back(x);
+    }
+    expect_correctly_rounded(arguments);
+}

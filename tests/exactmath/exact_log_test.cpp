@@ -68,3 +68,29 @@ TEST_F(ExactLog, RandomArgumentsOverTheWholeRange) {
     for (double& x : arguments) x = mix();
     expect_correctly_rounded(arguments);
 }
+
+TEST_F(ExactLog, HardToRoundArguments) {
+    // Arguments whose exact ln x lies within about 3 10^-7 ulp of a rounding
+    // midpoint (distribution values and positive doubles of every scale), and
+    // next to 1, where ln x = (x - 1) - (x - 1)^2/2 + ... lies next to a
+    // double or a midpoint, found by searches with MPFR: the fast path cannot
+    // decide them, the accurate path must.
+    const struct {
+        uint64_t x, result;
+    } cases[] = {
+        {0x336d216d7b0a7a07, 0xc0615725f5745be8}, {0x3fa38b82eca1757a, 0xc00a1ff67a996c5f},
+        {0x3fecc9c6b2b4dd51, 0xbfbb13ca724f1a5e}, {0x0beef9647e122231, 0xc08205d92954a309},
+        {0x3670c4a6cd22c38b, 0xc05a53ef4034449c}, {0x5285e51b3bfc0d1b, 0x4069c5b549808c48},
+        {0x3fec4c6fa755efc8, 0xbfbf77f7e70d64fa}, {0x3feeaeb5824fb7f3, 0xbfa586e6c43353dc},
+        {0x3fe86ee71f270481, 0xbfd144479930d10c}, {0x3feffffffffffffe, 0xbcb0000000000001},
+        {0x3ff0000000000006, 0x3cd7fffffffffffc}, {0x3ff0000000000014, 0x3cf3fffffffffff4},
+    };
+    std::vector<double> arguments;
+    for (const auto& c : cases) {
+        const double x = from_bits<double>(c.x);
+        EXPECT_FALSE(volkit::exact_log_fast_path_settles(x)) << std::hexfloat << x;
+        EXPECT_EQ(bits_of(exact_log(x)), c.result) << std::hexfloat << x;
+        arguments.push_back(x);
+    }
+    expect_correctly_rounded(arguments);
+}
