@@ -21,18 +21,17 @@ constexpr uint64_t kSignBit = uint64_t{1} << 63;
 
 // --- Fast path -------------------------------------------------------------
 //
-// On interval k = 16|x| rounded to nearest less 1/2 (k = floor(16|x|), or one
-// less where 16|x| is an integer), erf(|x|) = sum a_n h^n with h = |x| - centre
-// exact (|h| <= 1/32; centre (k + 1/2)/16, 0 on interval 0), the Taylor
-// series at the centre to degree 15. a_4.. by Horner in double, then a_3..a_0
-// by Horner in double-double (exact Dekker products and two-sums). The
+// On interval k = 16|x| rounded to nearest, erf(|x|) = sum a_n h^n with
+// h = |x| - k/16 exact (|h| <= 1/32; Sterbenz from k = 1 on), the Taylor
+// series at k/16 to degree 12. a_4.. by Horner in double, then a_3..a_0 by
+// Horner in double-double (exact Dekker products and two-sums). The
 // generator bounds, per interval, the truncation and the rounding errors
 // (2^-53 per stored coefficient and per operation of the double steps,
 // weighted by |a_n| |h|^n; 2^-100 of the double-double terms) relative to the
-// smallest erf on the interval: < 2^-67.68. The rounding test uses 2^-67.5.
+// smallest erf on the interval: < 2^-68.57. The rounding test uses 2^-68.4.
 // |x| < 2^-900 goes to the accurate path, so that no product of the
 // double-double steps that matters underflows.
-constexpr double kRoundingBound = 0x1.6ap-68;
+constexpr double kRoundingBound = 0x1.84p-69;
 constexpr double kTiny = 0x1p-900;
 
 // All ones when `condition` holds, else zero.
@@ -75,11 +74,9 @@ VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
     // NaN and |x| >= kOneFrom take the last interval, whose result is unused.
     const uint64_t below_one = mask_of(a < tables::kOneFrom);
     const double clamped = from_bits<double>((bits_of(a) & below_one) | (bits_of(tables::kOneFrom) & ~below_one));
-    const double shifted = (clamped * 16.0 - 0.5) + kShifter;
-    const double kd = shifted - kShifter;
+    const double shifted = clamped * 16.0 + kShifter;
     const uint64_t k = bits_of(shifted) - bits_of(kShifter);
-    const double centre = from_bits<double>(bits_of((kd + 0.5) * 0.0625) & mask_of(kd != 0));
-    const double h = clamped - centre;
+    const double h = clamped - (shifted - kShifter) * 0.0625;
 
     const uint64_t row = k * tables::kRow;
     static_assert(tables::kSplit == 4, "four double-double steps");

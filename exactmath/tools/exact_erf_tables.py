@@ -5,9 +5,8 @@ the fast path.
 
     /usr/bin/python3 exactmath/tools/exact_erf_tables.py > exactmath/exact_erf_tables.hpp
 
-On interval k (16|x| rounded down, or one less where 16|x| is an integer),
-erf(|x|) = sum a_n h^n with h = |x| - centre, the Taylor series at the centre
-(k + 1/2)/16 (0 for k = 0, where the series is odd): a_0 = erf(centre) and
+On interval k (16|x| rounded to nearest), erf(|x|) = sum a_n h^n with
+h = |x| - k/16, the Taylor series at the centre k/16 (odd for k = 0): a_0 = erf(centre) and
 a_n = (2/sqrt(pi)) e^-centre^2 (-1)^(n-1) H_(n-1)(centre) / n! (Hermite
 polynomials). a_0..a_3 are kept as double-doubles, a_4..a_DEGREE as doubles.
 """
@@ -16,7 +15,7 @@ import mpmath
 mpmath.mp.dps = 400
 
 STEP = mpmath.mpf(1) / 16
-DEGREE = 15
+DEGREE = 12
 SPLIT = 4  # coefficients below this index are double-doubles
 U = mpmath.mpf(2) ** -53
 WORDS = 16  # of 2/sqrt(pi), as many as exact_exp keeps of ln 2
@@ -38,18 +37,18 @@ def main():
     if mpmath.erfc(mpmath.mpf(one_from)) > mpmath.mpf(2) ** -54:
         import math
         one_from = math.nextafter(one_from, 7)
-    intervals = int(mpmath.floor(mpmath.mpf(one_from) / STEP)) + 1
+    intervals = int(mpmath.nint(mpmath.mpf(one_from) / STEP)) + 1
     rows, worst = [], mpmath.mpf(0)
     for k in range(intervals):
-        centre = (k + mpmath.mpf(1) / 2) * STEP if k else mpmath.mpf(0)
-        reach = STEP / 2 if k else STEP  # the largest |h|
+        centre = k * STEP
+        reach = STEP / 2  # the largest |h|
         a = [mpmath.erf(centre)]
         for n in range(1, DEGREE + 40):
             a.append(c * mpmath.exp(-centre * centre) * (-1) ** (n - 1) * mpmath.hermite(n - 1, centre) /
                      mpmath.factorial(n))
         # The smallest |erf| on the interval (relative to c h where the
         # series is odd and every term scales at least as h).
-        smallest = c * reach if k == 0 else mpmath.erf(k * STEP)
+        smallest = c * reach if k == 0 else mpmath.erf(centre - reach)
         truncation = sum(abs(a[n]) * reach ** n for n in range(DEGREE + 1, len(a)))
         # Horner in double on a_4..a_DEGREE: the stored coefficients and two
         # roundings per step; the double-double steps: < 2^-100 of their terms.

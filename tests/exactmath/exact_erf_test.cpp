@@ -41,13 +41,13 @@ TEST_F(ExactErf, SpecialArguments) {
 
 TEST_F(ExactErf, Boundaries) {
     // Around the last argument below 1 (erf rounds to 1 from
-    // 0x1.7afb48dc96627p+2 on), the joins of the polynomial pieces
-    // (multiples of 1/16), the edge of the fast path (2^-900), the smallest
+    // 0x1.7afb48dc96627p+2 on), the centres (multiples of 1/16) and joins of
+    // the polynomial pieces, the edge of the fast path (2^-900), the smallest
     // normal and the largest subnormal results, the subnormal arguments.
     std::vector<double> arguments;
     std::vector<double> centres = {0x1.7afb48dc96627p+2, 0x1p-900, 0x1.c5bf891b4ef6ap-1023, 0x1p-1022, 0x1p-1060,
                                    0x1p-1074, 0x1p-27, 0x1p-4};
-    for (int k = 1; k <= 95; ++k) centres.push_back(k / 16.0);
+    for (int k = 1; k <= 190; ++k) centres.push_back(k / 32.0);
     for (double centre : centres) {
         for (double sign : {-1.0, 1.0}) {
             double x = sign * centre;
