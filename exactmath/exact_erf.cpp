@@ -53,13 +53,14 @@ VOLKIT_ALWAYS_INLINE double horner(uint64_t row, double h) {
 }
 
 // hi + lo = (t.hi + t.lo) h + (a_hi + a_lo), to about 2^-104, for the
-// coefficient a_hi + a_lo at kPoly[at] and h split once for all steps.
+// coefficient a_hi + a_lo at kPoly[at] and h split once for all steps; lo is
+// not renormalised against hi (|lo| < 2^-51 |hi|).
 VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, const DoubleDouble& h_split,
                                               uint64_t at) {
     const double a_hi = tables::kPoly[at], a_lo = tables::kPoly[at + 1];
     const DoubleDouble p = two_product(t.hi, h, h_split);
     const DoubleDouble s = two_sum(a_hi, p.hi);
-    return fast_two_sum(s.hi, s.lo + (a_lo + (p.lo + t.lo * h)));
+    return {s.hi, s.lo + (a_lo + (p.lo + t.lo * h))};
 }
 
 // erf(x) when the fast path settles it; `unsettled` is all ones (and the
@@ -86,6 +87,7 @@ VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
     t = horner_step(t, h, h_split, row + 4);
     t = horner_step(t, h, h_split, row + 2);
     t = horner_step(t, h, h_split, row);
+    t = fast_two_sum(t.hi, t.lo);
 
     // The exact value lies within z.hi * bound of z.hi + z.lo: if both ends of
     // that interval round to the same double, so does the exact value.
