@@ -1,4 +1,4 @@
-// The instruction sets the vectorised Gaussian kernels choose from at run
+// The instruction sets the vectorised kernels choose from at run
 // time. Every kernel gives the same bits on each; the widest one the
 // processor runs is used by default, and tests and benchmarks can force a
 // narrower one to compare them.

@@ -3,8 +3,11 @@
 // line and no eviction of the inputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "lanes.hpp"
 #include "simd.hpp"
 
 #ifdef VOLKIT_SSE2
@@ -18,6 +21,36 @@ constexpr uint64_t kStreamingBytes = uint64_t{8} << 20;
 
 // True when an output of this many bytes is to be written with streaming stores.
 constexpr bool streams_output(uint64_t bytes) { return bytes >= kStreamingBytes; }
+
+// Stores the lanes of v (any vector of foundation/lanes.hpp, a whole
+// number of 16-byte pieces) at out with streaming stores; out is 16-byte
+// aligned. SSE2's stores serve every register width: their cost disappears
+// beside the memory traffic they save. Without SSE2 a plain store.
+template <class Vector>
+VOLKIT_ALWAYS_INLINE void stream_lanes(void* out, const Vector& v) {
+#ifdef VOLKIT_SSE2
+    static_assert(sizeof v % sizeof(__m128i) == 0, "whole 16-byte pieces");
+    // The pieces taken by lanes, which stay in registers (a copy of the
+    // bytes goes through memory).
+    using Words = LaneVector<long long, sizeof v / sizeof(long long)>;
+    const Words words = reinterpret_lanes<Words>(v);
+    for (int k = 0; k < int{sizeof v / sizeof(__m128i)}; ++k) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out) + k, _mm_set_epi64x(words[2 * k + 1], words[2 * k]));
+    }
+#else
+    std::memcpy(out, &v, sizeof v);
+#endif
+}
+
+// Asks for the cache line at p ahead of its use; never faults, so p may lie
+// past the end of an array. Nothing without SSE2.
+VOLKIT_ALWAYS_INLINE void prefetch_line(const void* p) {
+#ifdef VOLKIT_SSE2
+    _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+    (void)p;
+#endif
+}
 
 // Streaming stores are weakly ordered: each thread that made them drains
 // them once, before its results are read.

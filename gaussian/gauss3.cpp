@@ -1,8 +1,10 @@
 #include "volkit/gaussian/gauss3.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "exact_exp.hpp"
+#include "exponent_lanes.hpp"
 #include "simd_level.hpp"
 #include "simd_variants.hpp"
 
@@ -12,28 +14,36 @@ namespace {
 using ExponentBlock = void (*)(const double*, const double*, const double*, double, double, double, double, double,
                                int32_t, double*);
 
-// The exponent arguments of a block of samples, in a loop the compiler
-// vectorises: the same IEEE operations on every sample, so the same bits as
-// one sample at a time. The wider instances divide more samples per
-// instruction; the widest the processor runs is chosen once.
+// The exponent arguments of a block of samples, W at a time: the same IEEE
+// operations on every sample, so the same bits as gauss3_exponent. The wider
+// instances divide more samples per instruction; the widest the processor
+// runs is chosen once.
+template <int W>
 VOLKIT_ALWAYS_INLINE void exponent_block(const double* x, const double* y, const double* z, double cx, double cy,
                                          double cz, double sxy, double sz, int32_t count, double* out) {
-    for (int32_t i = 0; i < count; ++i) out[i] = gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, sxy, sz);
+    const double lateral = sxy * sxy, axial = sz * sz;
+    int32_t i = 0;
+    for (; i <= count - W; i += W) {
+        LaneVector<double, W> argument;
+        exponent_lanes<W, true>(x + i, y + i, z + i, cx, cy, cz, lateral, axial, argument);
+        std::memcpy(out + i, &argument, sizeof argument);
+    }
+    for (; i < count; ++i) out[i] = gauss3_exponent(x[i], y[i], z[i], cx, cy, cz, sxy, sz);
 }
 
 void exponent_block_sse2(const double* x, const double* y, const double* z, double cx, double cy, double cz, double sxy,
                          double sz, int32_t count, double* out) {
-    exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
+    exponent_block<2>(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
 
 VOLKIT_TARGET_AVX2 void exponent_block_avx2(const double* x, const double* y, const double* z, double cx, double cy,
                                             double cz, double sxy, double sz, int32_t count, double* out) {
-    exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
+    exponent_block<4>(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
 
 VOLKIT_TARGET_AVX512 void exponent_block_avx512(const double* x, const double* y, const double* z, double cx, double cy,
                                                 double cz, double sxy, double sz, int32_t count, double* out) {
-    exponent_block(x, y, z, cx, cy, cz, sxy, sz, count, out);
+    exponent_block<8>(x, y, z, cx, cy, cz, sxy, sz, count, out);
 }
 
 ExponentBlock exponent_block_for(SimdLevel level) {

@@ -1,19 +1,18 @@
-// The NaN fill on chosen vectors, for the tests. Not installed.
+// The NaN fill on a chosen instruction-set level, for the tests. Not
+// installed.
 #pragma once
 
 #include <cstdint>
 
+#include "simd_level.hpp"
 #include "volkit/nanfill/nanfill.hpp"
 
 namespace volkit {
 
-// The vectors of the copy: by default the widest the processor offers; the
-// tests compare them with the narrower SSE2 ones. Every choice gives the
-// same bits.
-enum class NanFillVectors { kWidest, kSse2 };
-
-// fillNaN with the given vectors.
+// fillNaN in the vectors of the given level; fillNaN itself takes the widest
+// level the processor runs. Every level gives the same bits.
+// Precondition: simd_level_supported(level).
 void fill_nan_with(const void* source, void* destination, uint64_t count, const void* fill, NanFillType type,
-                   NanFillVectors vectors);
+                   SimdLevel level);
 
 }  // namespace volkit

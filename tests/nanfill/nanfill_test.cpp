@@ -35,13 +35,13 @@ void check_threads_and_sizes() {
         std::vector<Bits<T>> expected;
         make_case<T>(count, count, fill, data, expected);
         const T fill_value = from_bits<T>(fill);
-        for (auto vectors : {volkit::NanFillVectors::kWidest, volkit::NanFillVectors::kSse2}) {
+        for (volkit::SimdLevel level : volkit::supported_simd_levels()) {
             for (int threads : {1, 2, 7}) {
                 SCOPED_TRACE(testing::Message() << count << " elements, " << threads << " threads, "
-                                                << (vectors == volkit::NanFillVectors::kSse2 ? "SSE2" : "widest"));
+                                                << volkit::simd_level_name(level));
                 use_threads(threads);
                 std::vector<T> out(count + 1);
-                volkit::fill_nan_with(data.data(), out.data() + 1, count, &fill_value, type_of<T>(), vectors);
+                volkit::fill_nan_with(data.data(), out.data() + 1, count, &fill_value, type_of<T>(), level);
                 std::vector<Bits<T>> got(count);
                 std::memcpy(got.data(), out.data() + 1, count * sizeof(T));
                 EXPECT_EQ(got, expected);
@@ -53,7 +53,7 @@ void check_threads_and_sizes() {
 
 }  // namespace
 
-TEST(FillNaNCore, ResultIsTheSameForOneTwoAndSevenThreadsAndEachVectorWidth) {
+TEST(FillNaNCore, ResultIsTheSameForOneTwoAndSevenThreadsAndEachLevel) {
     check_threads_and_sizes<double>();
     check_threads_and_sizes<float>();
 }
