@@ -89,7 +89,7 @@ VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
     t = horner_step(t, h, h_split, row);
     t = fast_two_sum(t.hi, t.lo);
 
-    // The exact value lies within z.hi * bound of z.hi + z.lo: if both ends of
+    // The exact value lies within t.hi * bound of t.hi + t.lo: if both ends of
     // that interval round to the same double, so does the exact value.
     const double margin = t.hi * kRoundingBound;
     const bool settled = (t.hi + (t.lo + margin)) == (t.hi + (t.lo - margin));
