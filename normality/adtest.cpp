@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fixed_math.hpp"
+#include "exact_erf.hpp"
+#include "exact_log.hpp"
 #include "quiet_nan.hpp"
 #include "scratch.hpp"
 
@@ -165,6 +166,18 @@ constexpr int32_t kTermBlock = 256;
 // The weight 2i + 1 of term i, exact.
 inline double term_weight(int32_t i) { return static_cast<double>(2 * static_cast<int64_t>(i) + 1); }
 
+// F = (erf((x - mean) / scale) + 1) * 0.5, the normal distribution function,
+// for count values.
+void normal_cdf(const double* x, int32_t count, double mean, double scale, double* F) {
+    for (int32_t j = 0; j < count; ++j) F[j] = (x[j] - mean) / scale;
+    volkit::exact_erf_block(volkit::widest_simd_level(), F, F, count);
+    for (int32_t j = 0; j < count; ++j) F[j] = (F[j] + 1.0) * 0.5;
+}
+
+void log_of(const double* x, int32_t count, double* out) {
+    volkit::exact_log_block(volkit::widest_simd_level(), x, out, count);
+}
+
 // The terms of the sum for i = low .. low+count-1 into terms_low, and for
 // the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
 // into terms_high: term i pairs the i-th smallest value with the i-th
@@ -174,19 +187,19 @@ void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t l
                 double* terms_high) {
     double F_low[kTermBlock], F_high[kTermBlock], log_buffer[kTermBlock];
     const int32_t high = n - low - count;
-    volkit::fixed_normal_cdf_array(x + low, count, mean, scale, F_low);
-    volkit::fixed_normal_cdf_array(x + high, count, mean, scale, F_high);
+    normal_cdf(x + low, count, mean, scale, F_low);
+    normal_cdf(x + high, count, mean, scale, F_high);
     // log F and log(1 - F) of both blocks; the second factor of each term
     // comes from the other block, in reverse order.
     double log_F_low[kTermBlock], log_F_high[kTermBlock];
-    volkit::fixed_log_array(F_low, count, log_F_low);
-    volkit::fixed_log_array(F_high, count, log_F_high);
+    log_of(F_low, count, log_F_low);
+    log_of(F_high, count, log_F_high);
     for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
-    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    log_of(log_buffer, count, log_buffer);
     for (int32_t j = 0; j < count; ++j)
         terms_low[j] = term_weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
     for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
-    volkit::fixed_log_array(log_buffer, count, log_buffer);
+    log_of(log_buffer, count, log_buffer);
     for (int32_t j = 0; j < count; ++j)
         terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
 }
@@ -208,8 +221,8 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
         for (int32_t j = 0; j < count; ++j) S += terms[j];
     }
     if (n % 2 == 1) {  // the middle value pairs with itself
-        const double F = volkit::fixed_normal_cdf(x[half], mean, scale);
-        upper[0] = term_weight(half) * (volkit::fixed_log(F) + volkit::fixed_log(1.0 - F));
+        const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;
+        upper[0] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
     }
     for (int32_t j = 0; j < n - half; ++j) S += upper[j];
     const double count = static_cast<double>(n);

@@ -41,9 +41,10 @@
 %
 %   D is 1 only when A is strictly greater than the critical value. The
 %   computation is done in double precision in a fixed order of operations,
-%   with erf and log of the toolkit's own (within one ulp of the exact
-%   values) rather than the C library's, so A and D are the same bit for bit
-%   on every platform. D is always 1 or 0, never NaN. Numerical conditions raise no error:
+%   with erf and log correctly rounded (each result is the exact value
+%   rounded once to the nearest double) rather than the C library's, so A
+%   and D are the same bit for bit on every platform, and any correctly
+%   rounded library reproduces them. D is always 1 or 0, never NaN. Numerical conditions raise no error:
 %   an empty X or a NaN gives A = NaN and D = 0; a value so far in a tail
 %   that F is exactly 0 or 1 gives A = Inf and D = 1; SIGMA = 0 gives D = 1,
 %   or D = 0 when some X equals MU.

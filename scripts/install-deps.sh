@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# install-deps.sh [--bench] [--cross]
+# install-deps.sh [--bench] [--tools] [--cross]
 # Installs, with apt-get, the Debian packages the build and tests need and
 # that are missing, and says what it did. --bench adds the peers that the
 # benchmark report compares against (NumPy, SciPy, scikit-image, tifffile)
 # and matplotlib, which draws the report's chart and pictures.
+# --tools adds mpmath, for the table generators of exactmath/tools/ and the
+# reference values of tests/normality/reference_values.py.
 # --cross adds the toolchains and emulators of the other targets: Linux i386
 # (multilib), Windows x86-64 (mingw-w64, run under wine64), PowerPC and ARM64
 # (cross compilers, run under qemu-user), the i386 and arm64 libraries the
@@ -35,6 +37,7 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(python3 python3-numpy python3-scipy python3-skimage python3-tifffile python3-matplotlib
                    hyperfine) ;;
+    --tools) packages+=(python3 python3-mpmath) ;;
     # g++-12-multilib, not g++-multilib: the latter's gcc-multilib conflicts with the cross compilers.
     --cross) cross=1
              packages+=(g++-12-multilib g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64 qemu-user

@@ -1,51 +1,26 @@
-#include "exact_exp.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstdint>
 #include <vector>
 
-#include "exp_reference.hpp"
+#include "correctly_rounded.hpp"
 #include "float_bits.hpp"
 
-using exact_exp_reference::exp_rounded;
 using volkit::exact_exp;
 
 namespace {
 
-class ExactExp : public testing::Test {
-protected:
-    void SetUp() override { exact_exp_reference::use_double_range(); }
-};
+using ExactExp = CorrectlyRounded;
 
-// The result of every path: the scalar function, the accurate path alone and
-// the block on every instruction set.
 void expect_correctly_rounded(const std::vector<double>& arguments) {
-    std::vector<double> block(arguments.size());
-    std::vector<std::vector<double>> per_level;
-    for (volkit::SimdLevel level : volkit::supported_simd_levels()) {
-        volkit::exact_exp_block(level, arguments.data(), block.data(), static_cast<int32_t>(block.size()));
-        per_level.push_back(block);
-    }
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const double x = arguments[i];
-        const uint64_t want = bits_of(exp_rounded(x));
-        ASSERT_EQ(bits_of(exact_exp(x)), want) << "x=" << std::hexfloat << x;
-        for (const auto& results : per_level) ASSERT_EQ(bits_of(results[i]), want) << "block, x=" << std::hexfloat << x;
-        if (i % 64 == 0 || !volkit::exact_exp_fast_path_settles(x)) {
-            ASSERT_EQ(bits_of(volkit::exact_exp_accurate(x)), want) << "accurate path, x=" << std::hexfloat << x;
-        }
-    }
+    ::expect_correctly_rounded(kExactExp, arguments);
 }
 
 }  // namespace
 
 TEST_F(ExactExp, SpecialArguments) {
-    const struct {
-        double x;
-        uint64_t result;
-    } cases[] = {
+    expect_stored_results(kExactExp, {
         {0.0, 0x3FF0000000000000},
         {-0.0, 0x3FF0000000000000},
         {kInf, 0x7FF0000000000000},
@@ -58,14 +33,7 @@ TEST_F(ExactExp, SpecialArguments) {
         {-DBL_MAX, 0},
         {1.0, 0x4005BF0A8B145769},
         {-1.0, 0x3FD78B56362CEF38},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(bits_of(exact_exp(c.x)), c.result) << std::hexfloat << c.x;
-        EXPECT_EQ(bits_of(volkit::exact_exp_accurate(c.x)), c.result) << std::hexfloat << c.x;
-    }
-    std::vector<double> arguments;
-    for (const auto& c : cases) arguments.push_back(c.x);
-    expect_correctly_rounded(arguments);
+    });
 }
 
 TEST_F(ExactExp, Boundaries) {
@@ -97,7 +65,7 @@ TEST_F(ExactExp, Boundaries) {
 }
 
 TEST_F(ExactExp, RandomArgumentsOverTheWholeRange) {
-    exact_exp_reference::ArgumentMix mix(20261212);
+    mpfr_reference::ExpArguments mix(20261212);
     std::vector<double> arguments(1 << 21);
     for (double& x : arguments) x = mix();
     expect_correctly_rounded(arguments);
@@ -105,7 +73,7 @@ TEST_F(ExactExp, RandomArgumentsOverTheWholeRange) {
 
 TEST_F(ExactExp, HardToRoundArguments) {
     // Arguments whose exact e^x lies within about 10^-5 ulp of a rounding
-    // midpoint, found by a search with MPFR (tests/exactmath/exp_check.cpp):
+    // midpoint, found by a search with MPFR (tests/exactmath/exact_check.cpp):
     // the fast path cannot decide them, the accurate path must.
     const struct {
         uint64_t x, result;

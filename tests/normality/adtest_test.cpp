@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "fixed_math.hpp"
 #include "float_bits.hpp"
 #include "samples.hpp"
 
@@ -69,8 +68,10 @@ TEST(AdtestCore, StatisticMatchesAnIndependentEvaluation) {
 }
 
 TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
-    // erf and log are the toolkit's own, so these patterns hold everywhere
-    // (the C library's gave ...3329 for mod500 on this machine).
+    // erf and log are correctly rounded, so these are the bits of the core's
+    // order of operations wherever it runs, and anyone can reproduce them:
+    // `reference_values.py doubles` does, from mpmath, for these and the
+    // samples below.
     const std::vector<double> mod101 = modular_sample(101, 37, 101, 50, 16.0);
     const std::vector<double> mod500 = modular_sample(500, 7919, 1013, 506, 128.0);
     const std::vector<double> normal = normal_sample();
@@ -81,7 +82,7 @@ TEST(AdtestCore, StatisticIsTheSameBitsOnEveryPlatform) {
         uint64_t bits;
     } cases[] = {
         {mod101, 0.3, 1.7, 0, 0x4009fd56c6813060}, {mod101, 0.3, 1.7, 3, 0x400a30366356c95a},
-        {mod500, -0.25, 2.5, 4, 0x401a2d524e43336a}, {normal, 10.0, 2.0, 0, 0x3ffa4a3b9d4a5020},
+        {mod500, -0.25, 2.5, 4, 0x401a2d524e433329}, {normal, 10.0, 2.0, 0, 0x3ffa4a3b9d4a5020},
         {normal, 9.0, 2.5, 3, 0x4001402cb1c1f62b},   {normal, 9.0, 2.5, 4, 0x400129da852dfbf0},
     };
     for (const auto& c : cases) EXPECT_EQ(bits_of(statistic(c.x, c.mean, c.sd, c.ad_case)), c.bits);
@@ -291,53 +292,3 @@ TEST(AdtestCore, SortedCopyIsAnAscendingPermutation) {
     for (size_t i = 0; i < copy.size(); ++i) ASSERT_TRUE(same_value(copy[i], with_nan[i]));
 }
 
-TEST(FixedMathArrays, EveryLevelGivesTheScalarBits) {
-    // Sorted runs (whole groups of lanes on one branch or piece, and groups
-    // across the joins) and shuffled values (groups that mix branches, with
-    // specials among them); an odd count leaves a tail of single values.
-    std::mt19937_64 rng(21);
-    std::normal_distribution<double> normal(0.2, 2.5);
-    std::vector<double> x(20001);
-    for (double& v : x) v = normal(rng);
-    std::sort(x.begin(), x.end());
-    std::vector<double> mixed;
-    for (double join = 0.75; join <= 6.0; join += 0.25) {
-        for (double v : {std::nextafter(join, 0.0), join, std::nextafter(join, 7.0)}) {
-            mixed.push_back(v * 1.4142135623730951);
-            mixed.push_back(-v * 1.4142135623730951);
-        }
-    }
-    for (int i = 0; i < 3000; ++i) mixed.push_back(from_bits<double>(rng()));  // any double, NaN and subnormals too
-    mixed.insert(mixed.end(), {0.0, -0.0, kInf, -kInf, kNaN, -kNaN, 1.0, -1.0, 0x1p-1022, 0x1p-1074,
-                               0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bcep+0, 0x1.fffffffffffffp+1023});
-    std::shuffle(mixed.begin(), mixed.end(), rng);
-    x.insert(x.end(), mixed.begin(), mixed.end());
-    const auto n = static_cast<int32_t>(x.size());
-    const double mean = 0.3, scale = 2.5 * 1.4142135623730951;
-
-    // The log's arguments: distribution values F and 1 - F as the statistic
-    // takes them (0 and 1 among them), and the raw values (negative, special).
-    std::vector<double> log_arguments(x);
-    for (double v : x) {
-        const double F = (fixed_erf((v - mean) / scale) + 1.0) * 0.5;
-        log_arguments.push_back(F);
-        log_arguments.push_back(1.0 - F);
-    }
-    const auto log_n = static_cast<int32_t>(log_arguments.size());
-
-    for (SimdLevel level : supported_simd_levels()) {
-        SCOPED_TRACE(simd_level_name(level));
-        std::vector<double> cdf(x);
-        fixed_normal_cdf_array_on(level, cdf.data(), n, mean, scale, cdf.data());  // in place
-        for (int32_t i = 0; i < n; ++i) {
-            const uint64_t expected = bits_of((fixed_erf((x[i] - mean) / scale) + 1.0) * 0.5);
-            ASSERT_EQ(bits_of(cdf[i]), expected) << i << " " << std::hexfloat << x[i];
-        }
-        std::vector<double> logs(log_arguments.size());
-        fixed_log_array_on(level, log_arguments.data(), log_n, logs.data());
-        for (int32_t i = 0; i < log_n; ++i) {
-            ASSERT_EQ(bits_of(logs[i]), bits_of(fixed_log(log_arguments[i])))
-                << i << " " << std::hexfloat << log_arguments[i];
-        }
-    }
-}

@@ -10,11 +10,15 @@ deviation are estimated, as that function does.
 
     /usr/bin/python3 tests/normality/reference_values.py
     /usr/bin/python3 tests/normality/reference_values.py bits
+    /usr/bin/python3 tests/normality/reference_values.py doubles
 
 The second form needs mpmath alone: for the larger samples whose stored
 statistic bits check the order of operations, it prints the reference
 value, the double nearest to it and how many units in the last place the
-stored bits lie from that double.
+stored bits lie from that double. The third evaluates the statistic in
+doubles, operation by operation in the core's order, with erf and log
+correctly rounded (mpmath at 60 digits, rounded once), and prints its bits
+for the samples whose bits the tests store: the core must give these bits.
 """
 import struct
 import sys
@@ -98,8 +102,45 @@ def stored_bits():
                   f"nearest double {nearest:#018x}, stored {bits:#018x}: {bits - nearest:+d} ulps")
 
 
+def rounded(function, v):
+    """function(v) correctly rounded to a double."""
+    return float(function(mpmath.mpf(v)))
+
+
+def double_statistic(x, mean, sd, case):
+    """The statistic in doubles, in the order of the core (normality/adtest.cpp)."""
+    n = len(x)
+    scale = sd * 1.4142135623730951
+    F = [(rounded(mpmath.erf, (v - mean) / scale) + 1.0) * 0.5 for v in x]
+    S = 0.0
+    for i in range(n):
+        S += float(2 * i + 1) * (rounded(mpmath.log, F[i]) + rounded(mpmath.log, 1.0 - F[n - 1 - i]))
+    count = float(n)
+    A = -count - S / count
+    if case == 3:
+        A = A * (2.25 / (count * count) + (1.0 + 0.75 / count))
+    elif case == 4:
+        A = A * (0.6 / count + 1.0)
+    return A
+
+
+def double_bits():
+    rows = [
+        ("modular(101, 37, 101, 50, 16)", modular_sample(101, 37, 101, 50, 16.0), 0.3, 1.7, (0, 3)),
+        ("modular(500, 7919, 1013, 506, 128)", modular_sample(500, 7919, 1013, 506, 128.0), -0.25, 2.5, (4,)),
+        ("normal", normal_sample(), 10.0, 2.0, (0,)),
+        ("normal", normal_sample(), 9.0, 2.5, (3, 4)),
+    ]
+    rows += [(name, modular_sample(*sample), mean, sd, tuple(stored)) for name, sample, mean, sd, stored in STORED_BITS]
+    for name, x, mean, sd, cases in rows:
+        for case in cases:
+            print(f"{name}, mean {mean!r}, sd {sd!r}, case {case}: {bits_of(double_statistic(x, mean, sd, case)):#018x}")
+
+
 if __name__ == "__main__":
     if sys.argv[1:] == ["bits"]:
         stored_bits()
+    elif sys.argv[1:] == ["doubles"]:
+        double_bits()
     else:
         main()
