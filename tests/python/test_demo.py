@@ -9,9 +9,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
 def test_demo_recovers_spots_and_skeleton(tmp_path, capsys):
-    spec = importlib.util.spec_from_file_location("demo", ROOT / "examples" / "demo.py")
-    demo = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(demo)
+    module_spec = importlib.util.spec_from_file_location("demo", ROOT / "examples" / "demo.py")
+    demo = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(demo)
     result = demo.run(str(tmp_path))
     assert result["geometry"] == [96, 96, 40]
     assert np.abs(result["errors"]).max() < 0.1
