@@ -22,6 +22,7 @@
 #include <new>
 #include <vector>
 
+#include "streaming.hpp"
 #include "thinning_internal.hpp"
 
 #if defined(_OPENMP)
@@ -119,6 +120,20 @@ inline NeighborhoodBits gather(const unsigned char* x, int64_t M, int64_t S, con
     return planes[0][p0] | planes[1][p1] | planes[2][p2];
 }
 
+// Asks for the nine rows of the 3x3x3 block around x ahead of a gather or
+// an activation there. List entries are far apart in a large volume, so
+// without this each of their rows waits for memory in turn.
+inline void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
+    for (const unsigned char* slice : {x - S, x, x + S}) {
+        prefetch_line(slice - M);
+        prefetch_line(slice);
+        prefetch_line(slice + M);
+    }
+}
+
+// How many list entries ahead of its gather a block is asked for.
+constexpr size_t kPrefetchAhead = 12;
+
 // True when the 64 bytes at p are all 0.
 inline bool zero_block(const unsigned char* p) {
     uint64_t w[8];
@@ -126,42 +141,43 @@ inline bool zero_block(const unsigned char* p) {
     return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
 }
 
-// Writes the working byte of every object voxel of `source` into `volume`:
-// outer-layer voxels tagged (and listed in `outer`, to be reset at the end),
-// interior voxels with a background face neighbour in the active list. The
+// Writes the working byte of every object voxel of `source` into `volume`,
+// for the columns (rows 0 to M - 1 of one column and slice) first..last - 1,
+// column j being column j % N of slice j / N: outer-layer voxels tagged (and
+// listed in `outer`, to be reset at the end), interior voxels with a
+// background face neighbour in the active list, both in storage order. The
 // bytes of background voxels are neither read nor written in `volume`, which
 // must hold 0 there: either `volume` is `source` itself, or a zero-filled
 // buffer whose untouched pages then cost nothing. Reading `source` once, 64
 // bytes at a time where it is background, is the only pass over the whole
 // volume.
 template <class Index>
-void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
-                      std::vector<Index>& active, std::vector<Index>& outer) {
+void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                  int64_t first, int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
-    for (int64_t s = 0; s < P; ++s) {
-        for (int64_t c = 0; c < N; ++c) {
-            const int64_t start = s * slice + c * M;
-            const unsigned char* in = source + start;
-            unsigned char* column = volume + start;
-            const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-            for (int64_t r = 0; r < M;) {
-                // Skip background a block at a time: most of a volume is.
-                if (r + 64 <= M && zero_block(in + r)) {
-                    r += 64;
-                    continue;
-                }
-                for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
-                    if (in[r] == 0) continue;
-                    if (!interior_column || r == 0 || r == M - 1) {
-                        column[r] = kObject | kOuterLayer;
-                        outer.push_back(static_cast<Index>(start + r));
-                    } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
-                               in[r - slice] == 0 || in[r + slice] == 0) {
-                        column[r] = activated_in(kSeedStamp);
-                        active.push_back(static_cast<Index>(start + r));
-                    } else {
-                        column[r] = kObject;
-                    }
+    for (int64_t j = first; j < last; ++j) {
+        const int64_t s = j / N, c = j % N;
+        const int64_t start = j * M;
+        const unsigned char* in = source + start;
+        unsigned char* column = volume + start;
+        const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
+        for (int64_t r = 0; r < M;) {
+            // Skip background a block at a time: most of a volume is.
+            if (r + 64 <= M && zero_block(in + r)) {
+                r += 64;
+                continue;
+            }
+            for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
+                if (in[r] == 0) continue;
+                if (!interior_column || r == 0 || r == M - 1) {
+                    column[r] = kObject | kOuterLayer;
+                    outer.push_back(static_cast<Index>(start + r));
+                } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
+                           in[r - slice] == 0 || in[r + slice] == 0) {
+                    column[r] = activated_in(kSeedStamp);
+                    active.push_back(static_cast<Index>(start + r));
+                } else {
+                    column[r] = kObject;
                 }
             }
         }
@@ -259,6 +275,7 @@ size_t decide_share(const unsigned char* volume, int64_t M, int64_t S, int t,
                     Index* share, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
     size_t stay = 0;
     for (size_t i = 0; i < entries; ++i) {
+        if (i + kPrefetchAhead < entries) prefetch_block(volume + share[i + kPrefetchAhead], M, S);
         const Index x = share[i];
         const unsigned char* voxel = volume + x;
         if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
@@ -344,7 +361,7 @@ constexpr size_t kParallelDeletions = 8192;
 // for its own side). So no byte is touched by two threads, and the shares'
 // sorted lists, put one after the other, are in storage order.
 template <class Index>
-void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int t,
+void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M, int64_t S, int t,
                          const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
     for (const ShareLists<Index>& share : shares) {
         for (const Index x : share.expired) volume[x] = kObject;
@@ -364,6 +381,9 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
         const auto last = k + 1 == count ? deletions.end()
                                          : std::upper_bound(deletions.begin(), deletions.end(), high + reach);
         for (auto deleted = first; deleted != last; ++deleted) {
+            if (last - deleted > static_cast<ptrdiff_t>(kPrefetchAhead)) {
+                prefetch_block(volume + deleted[kPrefetchAhead], M, S);
+            }
             const int64_t x = *deleted;
             if (x - reach - 1 >= low && x + reach + 1 < high) {
                 // The nine rows of x's block, a word each, all inside the
@@ -407,6 +427,33 @@ void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<In
     }
 }
 
+// Volume bytes from which seeding is shared among threads: reading a large
+// volume, and the first writes to a fresh output's pages, go faster on
+// several cores than on one.
+constexpr int64_t kParallelSeedBytes = int64_t{1} << 20;
+
+// Seeds the lists from the whole volume (seed_columns). When `volume` is a
+// buffer of its own, threads seed contiguous ranges of columns: each reads
+// only `source` and writes only its own columns' bytes and lists, and the
+// lists, put one after the other, are in storage order whatever the ranges.
+// In place, one thread: there a voxel's byte is also another's neighbour.
+template <class Index>
+void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                      std::vector<Index>& active, std::vector<Index>& outer) {
+    const int64_t columns = N * P;
+    const int wanted = source != volume && M * columns >= kParallelSeedBytes ? max_threads() : 1;
+    std::vector<std::vector<Index>> lists(2 * static_cast<size_t>(wanted));  // the other threads' lists
+    const int ran = run_shared(wanted, [&](int k, int count) {
+        std::vector<Index>& to_active = k == 0 ? active : lists[2 * k];
+        std::vector<Index>& to_outer = k == 0 ? outer : lists[2 * k + 1];
+        seed_columns(source, volume, M, N, P, columns * k / count, columns * (k + 1) / count, to_active, to_outer);
+    });
+    for (int k = 1; k < ran; ++k) {
+        active.insert(active.end(), lists[2 * k].begin(), lists[2 * k].end());
+        outer.insert(outer.end(), lists[2 * k + 1].begin(), lists[2 * k + 1].end());
+    }
+}
+
 template <class Index>
 void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
                  std::vector<int64_t>* pass_deletions) {
@@ -427,7 +474,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         decide_deletions(volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, shares);
         deletions.clear();
         for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
-        delete_and_activate(volume, vol_neighbors, t, deletions, shares);
+        delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
         merge_into_list(active, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
