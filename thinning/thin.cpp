@@ -65,11 +65,20 @@ inline uint32_t load_little_endian32(const unsigned char* p) {
     return w;
 }
 
-inline void store_little_endian32(unsigned char* p, uint32_t w) {
+inline uint64_t load_little_endian64(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap32(w);
+    w = __builtin_bswap64(w);
 #endif
-    std::memcpy(p, &w, 4);
+    return w;
+}
+
+inline void store_little_endian64(unsigned char* p, uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
 }
 
 // Bits 0, 8 and 16 of w (voxels row -1, 0, +1) as bits 2, 1 and 0.
@@ -319,18 +328,26 @@ void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
     active.resize(to);
 }
 
-// Stamps the interior object voxels among bytes lead..lead+2 of the word at
-// q (index first) active with `fresh`, and lists those not in the list yet.
-// Bit 0 of each byte is its object bit, bit 1 its list bit, bit 2 its outer
-// layer bit; the word's other byte is left as it is.
+// Bit 0 of every byte of a word.
+constexpr uint64_t kByteOnes = 0x0101010101010101u;
+
+// The longest run of deletions along a row that is activated as one: its
+// rows and their two neighbours fill an 8-byte word.
+constexpr ptrdiff_t kRunVoxels = 6;
+
+// Stamps the interior object voxels among bytes lead..lead+width-1 of the
+// 8-byte word at q (index first) active with `fresh`, and lists those not in
+// the list yet. Bit 0 of each byte is its object bit, bit 1 its list bit,
+// bit 2 its outer layer bit; the word's other bytes are left as they are.
 template <class Index>
-inline void activate_row(unsigned char* q, int lead, unsigned char fresh, Index first, std::vector<Index>& added) {
-    const uint32_t w = load_little_endian32(q);
-    const uint32_t live = w & ~(w >> 2) & (0x010101u << (8 * lead));
+inline void activate_row(unsigned char* q, int lead, int width, unsigned char fresh, Index first,
+                         std::vector<Index>& added) {
+    const uint64_t w = load_little_endian64(q);
+    const uint64_t live = w & ~(w >> 2) & (kByteOnes >> (8 * (8 - width)) << (8 * lead));
     if (live == 0) return;
-    store_little_endian32(q, (w & ~(live * 0xFFu)) | live * fresh);
-    const uint32_t newcomers = live & ~(w >> 1);
-    for (int k = lead; k < lead + 3; ++k) {
+    store_little_endian64(q, (w & ~(live * 0xFFu)) | live * fresh);
+    const uint64_t newcomers = live & ~(w >> 1);
+    for (int k = lead; k < lead + width; ++k) {
         if ((newcomers >> 8 * k) & 1) added.push_back(static_cast<Index>(first + k));
     }
 }
@@ -385,17 +402,24 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
                 prefetch_block(volume + deleted[kPrefetchAhead], M, S);
             }
             const int64_t x = *deleted;
-            if (x - reach - 1 >= low && x + reach + 1 < high) {
-                // The nine rows of x's block, a word each, all inside the
-                // range; the upper slice's rows read the word that ends
-                // with them, which stays inside the volume.
+            // A run of deletions along a row shares its rows' words: up
+            // to kRunVoxels of them, whose rows span at most 8 bytes.
+            ptrdiff_t run = 1;
+            while (run < kRunVoxels && run < last - deleted && static_cast<int64_t>(deleted[run]) == x + run) ++run;
+            if (x - reach - 1 >= low && x + run + reach < high) {
+                // The nine rows of the run's block, an 8-byte word each,
+                // all inside the range: the lower slices' rows read the
+                // word that starts with them, the upper slice's the word
+                // that ends with them, which stays inside the volume.
+                const int width = static_cast<int>(run) + 2;
                 for (int a = 0; a < 3; ++a) {
                     for (int b = 0; b < 3; ++b) {
                         const int64_t row = x + vol_neighbors[9 * a + 3 * b];
-                        const int lead = a == 2 ? 1 : 0;
-                        activate_row(volume + row - lead, lead, fresh, static_cast<Index>(row - lead), added);
+                        const int lead = a == 2 ? 8 - width : 0;
+                        activate_row(volume + row - lead, lead, width, fresh, static_cast<Index>(row - lead), added);
                     }
                 }
+                deleted += run - 1;
             } else {
                 for (const int64_t offset : vol_neighbors) {
                     if (x + offset >= low && x + offset < high) activate_voxel(volume, x + offset, fresh, added);
