@@ -265,6 +265,7 @@ template <class Index>
 struct ShareLists {
     size_t begin = 0, kept = 0;  // the share's survivors: `kept` entries from `begin`
     std::vector<Index> deleted, expired, added;
+    std::vector<Index> scratch;  // sort_entries' buffer
     void clear() {
         begin = kept = 0;
         deleted.clear();
@@ -361,6 +362,31 @@ inline void activate_voxel(unsigned char* volume, int64_t y, unsigned char fresh
     volume[y] = fresh;
 }
 
+// Sorts `list`, whose entries are distinct, ascending, a digit at a time
+// from the lowest (LSD radix sort): a few linear passes instead of
+// std::sort's comparisons, whose branches go either way. Distinct entries
+// have one sorted order, however it is reached. `scratch` is its buffer.
+template <class Index>
+void sort_entries(std::vector<Index>& list, std::vector<Index>& scratch) {
+    constexpr int kDigitBits = 11;  // the counters stay in the L1 cache
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    if (list.size() < kDigits / 8) {  // fewer entries than counters: comparisons win
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    const auto bounds = std::minmax_element(list.begin(), list.end());
+    const Index low = *bounds.first;
+    const uint64_t span = *bounds.second - low;
+    scratch.resize(list.size());
+    for (int shift = 0; shift == 0 || (shift < 64 && (span >> shift) != 0); shift += kDigitBits) {
+        size_t starts[kDigits + 1] = {};
+        for (const Index v : list) ++starts[((v - low) >> shift & (kDigits - 1)) + 1];
+        for (size_t d = 1; d <= kDigits; ++d) starts[d] += starts[d - 1];
+        for (const Index v : list) scratch[starts[(v - low) >> shift & (kDigits - 1)]++] = v;
+        list.swap(scratch);
+    }
+}
+
 // Deletions from which activation is shared among threads (each costs about
 // four decisions).
 constexpr size_t kParallelDeletions = 8192;
@@ -426,7 +452,7 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
                 }
             }
         }
-        std::sort(added.begin(), added.end());
+        sort_entries(added, shares[k].scratch);
     });
 }
 
