@@ -482,25 +482,37 @@ void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<In
 // several cores than on one.
 constexpr int64_t kParallelSeedBytes = int64_t{1} << 20;
 
-// Seeds the lists from the whole volume (seed_columns). When `volume` is a
-// buffer of its own, threads seed contiguous ranges of columns: each reads
-// only `source` and writes only its own columns' bytes and lists, and the
-// lists, put one after the other, are in storage order whatever the ranges.
-// In place, one thread: there a voxel's byte is also another's neighbour.
+// Seeds the lists from the whole volume (seed_columns), shared among threads
+// by parts of at least two whole slices, in two rounds: first every slice of
+// each part but its last, then the last ones. A slice reads only its own
+// bytes and those of the slices next to it, and a round never writes a
+// slice that another part reads in it, so no byte is read and written at
+// the same time, even in place (where a voxel's byte is also another's
+// neighbour; seeding changes no byte's zeroness, so every read sees what
+// the input held). The parts' lists, put one after the other, are in
+// storage order whatever the parts.
 template <class Index>
 void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
                       std::vector<Index>& active, std::vector<Index>& outer) {
-    const int64_t columns = N * P;
-    const int wanted = source != volume && M * columns >= kParallelSeedBytes ? max_threads() : 1;
-    std::vector<std::vector<Index>> lists(2 * static_cast<size_t>(wanted));  // the other threads' lists
-    const int ran = run_shared(wanted, [&](int k, int count) {
-        std::vector<Index>& to_active = k == 0 ? active : lists[2 * k];
-        std::vector<Index>& to_outer = k == 0 ? outer : lists[2 * k + 1];
-        seed_columns(source, volume, M, N, P, columns * k / count, columns * (k + 1) / count, to_active, to_outer);
-    });
-    for (int k = 1; k < ran; ++k) {
-        active.insert(active.end(), lists[2 * k].begin(), lists[2 * k].end());
-        outer.insert(outer.end(), lists[2 * k + 1].begin(), lists[2 * k + 1].end());
+    const int wanted = M * N * P >= kParallelSeedBytes ? max_threads() : 1;
+    const int parts = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, P / 2)));
+    // Each part's active and outer lists from each round.
+    std::vector<std::vector<Index>> lists(4 * static_cast<size_t>(parts));
+    for (int last_slices = 0; last_slices < 2; ++last_slices) {
+        run_shared(parts, [&](int k, int count) {
+            for (int part = k; part < parts; part += count) {
+                const int64_t first = P * part / parts, last = P * (part + 1) / parts - 1;  // the part's last slice
+                std::vector<Index>* to = &lists[4 * static_cast<size_t>(part) + 2 * last_slices];
+                seed_columns(source, volume, M, N, P, (last_slices ? last : first) * N, (last_slices ? last + 1 : last) * N,
+                             to[0], to[1]);
+            }
+        });
+    }
+    active = std::move(lists[0]);
+    outer = std::move(lists[1]);
+    for (size_t list = 2; list < lists.size(); list += 2) {
+        active.insert(active.end(), lists[list].begin(), lists[list].end());
+        outer.insert(outer.end(), lists[list + 1].begin(), lists[list + 1].end());
     }
 }
 

@@ -263,10 +263,10 @@ TEST(Thinning, IntoAZeroFilledOutput) {
 // Volumes whose lists are long enough to share each subiteration among
 // threads give the same bits on one thread, on two, and on many more threads
 // than the machine has processors: the shares then end at many places in
-// the volume, some closer together than a voxel's neighbours reach. Thinned
-// into a fresh buffer, the large one is also seeded by several threads. The
-// smaller volumes are held to the straightforward driver; the large one
-// (seconds for that driver) to the fast driver on one thread.
+// the volume, some closer together than a voxel's neighbours reach. The
+// large one is also seeded by several threads, in place and into a fresh
+// buffer. The smaller volumes are held to the straightforward driver; the
+// large one (seconds for that driver) to the fast driver on one thread.
 TEST(Thinning, SameResultOnAnyNumberOfThreads) {
     const struct {
         const char* name;
