@@ -459,11 +459,31 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
 // Merges the shares' added voxels (sorted, and in storage order one share
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
-// The merge runs from the back, in place.
+// A short list is merged from the back, in place. A long one is merged by
+// threads into `merged`, which then becomes the list: each thread takes a
+// contiguous part of the list and the added voxels that fall between its
+// ends, and writes them to their own place; all entries are distinct, so
+// the merged list is the same however it is cut.
 template <class Index>
-void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
+void merge_into_list(std::vector<Index>& active, std::vector<Index>& joined, std::vector<Index>& merged,
+                     const std::vector<ShareLists<Index>>& shares) {
     size_t from = active.size(), to = from;
     for (const ShareLists<Index>& share : shares) to += share.added.size();
+    if (from > 0 && to >= kParallelEntries) {
+        joined.clear();
+        for (const ShareLists<Index>& share : shares) joined.insert(joined.end(), share.added.begin(), share.added.end());
+        merged.resize(to);
+        run_shared(max_threads(), [&](int k, int count) {
+            const size_t low = from * k / count, high = from * (k + 1) / count;
+            const auto first = k == 0 ? joined.begin() : std::lower_bound(joined.begin(), joined.end(), active[low]);
+            const auto last =
+                k + 1 == count ? joined.end() : std::lower_bound(joined.begin(), joined.end(), active[high]);
+            std::merge(active.begin() + low, active.begin() + high, first, last,
+                       merged.begin() + low + (first - joined.begin()));
+        });
+        active.swap(merged);
+        return;
+    }
     active.resize(to);
     for (size_t k = shares.size(); k-- > 0;) {
         const std::vector<Index>& added = shares[k].added;
@@ -526,7 +546,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active, outer, deletions;
+    std::vector<Index> active, outer, deletions, joined, merged;
     std::vector<ShareLists<Index>> shares;
     seed_active_list(source, volume, M, N, P, active, outer);
 
@@ -538,7 +558,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
         delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
-        merge_into_list(active, shares);
+        merge_into_list(active, joined, merged, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());
