@@ -14,7 +14,9 @@
 // deletions are applied after the join. Making the neighbours of deleted
 // voxels active is shared by disjoint ranges of the volume, and what it
 // produces (the bytes, and the list in storage order) does not depend on
-// where the ranges are cut.
+// where the ranges are cut. The same holds for the first read of the
+// volume, shared by slices, and for merging the newly active voxels into
+// the list (seed_active_list, merge_into_list).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -370,7 +372,7 @@ template <class Index>
 void sort_entries(std::vector<Index>& list, std::vector<Index>& scratch) {
     constexpr int kDigitBits = 11;  // the counters stay in the L1 cache
     constexpr size_t kDigits = size_t{1} << kDigitBits;
-    if (list.size() < kDigits / 8) {  // fewer entries than counters: comparisons win
+    if (list.size() < kDigits / 8) {  // a short list: comparisons win
         std::sort(list.begin(), list.end());
         return;
     }
@@ -456,6 +458,11 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     });
 }
 
+// Merged entries from which the merge is shared among threads: an entry
+// costs a small fraction of a decision, so a share must be far longer to
+// be worth a wait for a core (see kParallelEntries).
+constexpr size_t kParallelMergeEntries = size_t{1} << 18;
+
 // Merges the shares' added voxels (sorted, and in storage order one share
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
@@ -469,7 +476,7 @@ void merge_into_list(std::vector<Index>& active, std::vector<Index>& joined, std
                      const std::vector<ShareLists<Index>>& shares) {
     size_t from = active.size(), to = from;
     for (const ShareLists<Index>& share : shares) to += share.added.size();
-    if (from > 0 && to >= kParallelEntries) {
+    if (from > 0 && to >= kParallelMergeEntries) {
         joined.clear();
         for (const ShareLists<Index>& share : shares) joined.insert(joined.end(), share.added.begin(), share.added.end());
         merged.resize(to);
