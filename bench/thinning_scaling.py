@@ -36,6 +36,11 @@ SLICES = 128
 SIDES = (64, 128, 256, 512, 1024, 2048)  # 64 and 128 are cubes
 SKIMAGE_MAX_VOXELS = {"dense": 512 * 512 * 128, "sparse": 1024 * 1024 * 128}
 PNG = os.path.join(HERE, "thinning_scaling.png")
+# On sparse volumes from this size on (2048 x 2048 x 128), a call may take at
+# most this many times a copy of the volume (huge pages, as the embedded host
+# allocates); smaller copies fit the caches.
+SPARSE_TARGET_FROM = 2048 * 2048 * 128
+SPARSE_COPY_BOUND = 2.5
 
 
 def shape_of(side):
@@ -176,6 +181,14 @@ def section(cases, toolkit, skimage, failure, png):
                    f"{thin / copy:.2f} | {cell(sk)} | {f'{thin / sk:.3f}' if sk else ''} |"
                    if thin is not None and copy is not None else
                    f"| {kind} {'x'.join(map(str, shape))} | {voxels:,} | | not measured | | | | | {cell(sk)} | |")
+    ratios = {name: toolkit[("thin_call", name)] / toolkit[("copy_call", name)] for name, (kind, shape, _) in cases.items()
+              if kind == "sparse" and np.prod(shape) >= SPARSE_TARGET_FROM
+              and ("thin_call", name) in toolkit and ("copy_call", name) in toolkit}
+    if ratios:
+        worst = max(ratios, key=ratios.get)
+        out += ["", f"Target: on sparse volumes of {SPARSE_TARGET_FROM:,} voxels and more, a call takes at most "
+                    f"{SPARSE_COPY_BOUND}x the copy. Largest ratio {ratios[worst]:.2f} ({worst}): "
+                    f"{'met' if ratios[worst] <= SPARSE_COPY_BOUND else '**not met**'}."]
     return out
 
 

@@ -14,7 +14,9 @@
 // deletions are applied after the join. Making the neighbours of deleted
 // voxels active is shared by disjoint ranges of the volume, and what it
 // produces (the bytes, and the list in storage order) does not depend on
-// where the ranges are cut.
+// where the ranges are cut. The same holds for the first read of the
+// volume, shared by slices, and for merging the newly active voxels into
+// the list (seed_active_list, merge_into_list).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <new>
 #include <vector>
 
+#include "streaming.hpp"
 #include "thinning_internal.hpp"
 
 #if defined(_OPENMP)
@@ -64,11 +67,20 @@ inline uint32_t load_little_endian32(const unsigned char* p) {
     return w;
 }
 
-inline void store_little_endian32(unsigned char* p, uint32_t w) {
+inline uint64_t load_little_endian64(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap32(w);
+    w = __builtin_bswap64(w);
 #endif
-    std::memcpy(p, &w, 4);
+    return w;
+}
+
+inline void store_little_endian64(unsigned char* p, uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
 }
 
 // Bits 0, 8 and 16 of w (voxels row -1, 0, +1) as bits 2, 1 and 0.
@@ -119,6 +131,20 @@ inline NeighborhoodBits gather(const unsigned char* x, int64_t M, int64_t S, con
     return planes[0][p0] | planes[1][p1] | planes[2][p2];
 }
 
+// Asks for the nine rows of the 3x3x3 block around x ahead of a gather or
+// an activation there. List entries are far apart in a large volume, so
+// without this each of their rows waits for memory in turn.
+inline void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
+    for (const unsigned char* slice : {x - S, x, x + S}) {
+        prefetch_line(slice - M);
+        prefetch_line(slice);
+        prefetch_line(slice + M);
+    }
+}
+
+// How many list entries ahead of its gather a block is asked for.
+constexpr size_t kPrefetchAhead = 12;
+
 // True when the 64 bytes at p are all 0.
 inline bool zero_block(const unsigned char* p) {
     uint64_t w[8];
@@ -126,42 +152,43 @@ inline bool zero_block(const unsigned char* p) {
     return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
 }
 
-// Writes the working byte of every object voxel of `source` into `volume`:
-// outer-layer voxels tagged (and listed in `outer`, to be reset at the end),
-// interior voxels with a background face neighbour in the active list. The
+// Writes the working byte of every object voxel of `source` into `volume`,
+// for the columns (rows 0 to M - 1 of one column and slice) first..last - 1,
+// column j being column j % N of slice j / N: outer-layer voxels tagged (and
+// listed in `outer`, to be reset at the end), interior voxels with a
+// background face neighbour in the active list, both in storage order. The
 // bytes of background voxels are neither read nor written in `volume`, which
 // must hold 0 there: either `volume` is `source` itself, or a zero-filled
 // buffer whose untouched pages then cost nothing. Reading `source` once, 64
 // bytes at a time where it is background, is the only pass over the whole
 // volume.
 template <class Index>
-void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
-                      std::vector<Index>& active, std::vector<Index>& outer) {
+void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                  int64_t first, int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
-    for (int64_t s = 0; s < P; ++s) {
-        for (int64_t c = 0; c < N; ++c) {
-            const int64_t start = s * slice + c * M;
-            const unsigned char* in = source + start;
-            unsigned char* column = volume + start;
-            const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-            for (int64_t r = 0; r < M;) {
-                // Skip background a block at a time: most of a volume is.
-                if (r + 64 <= M && zero_block(in + r)) {
-                    r += 64;
-                    continue;
-                }
-                for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
-                    if (in[r] == 0) continue;
-                    if (!interior_column || r == 0 || r == M - 1) {
-                        column[r] = kObject | kOuterLayer;
-                        outer.push_back(static_cast<Index>(start + r));
-                    } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
-                               in[r - slice] == 0 || in[r + slice] == 0) {
-                        column[r] = activated_in(kSeedStamp);
-                        active.push_back(static_cast<Index>(start + r));
-                    } else {
-                        column[r] = kObject;
-                    }
+    for (int64_t j = first; j < last; ++j) {
+        const int64_t s = j / N, c = j % N;
+        const int64_t start = j * M;
+        const unsigned char* in = source + start;
+        unsigned char* column = volume + start;
+        const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
+        for (int64_t r = 0; r < M;) {
+            // Skip background a block at a time: most of a volume is.
+            if (r + 64 <= M && zero_block(in + r)) {
+                r += 64;
+                continue;
+            }
+            for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
+                if (in[r] == 0) continue;
+                if (!interior_column || r == 0 || r == M - 1) {
+                    column[r] = kObject | kOuterLayer;
+                    outer.push_back(static_cast<Index>(start + r));
+                } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
+                           in[r - slice] == 0 || in[r + slice] == 0) {
+                    column[r] = activated_in(kSeedStamp);
+                    active.push_back(static_cast<Index>(start + r));
+                } else {
+                    column[r] = kObject;
                 }
             }
         }
@@ -240,6 +267,7 @@ template <class Index>
 struct ShareLists {
     size_t begin = 0, kept = 0;  // the share's survivors: `kept` entries from `begin`
     std::vector<Index> deleted, expired, added;
+    std::vector<Index> scratch;  // sort_entries' buffer
     void clear() {
         begin = kept = 0;
         deleted.clear();
@@ -259,6 +287,7 @@ size_t decide_share(const unsigned char* volume, int64_t M, int64_t S, int t,
                     Index* share, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
     size_t stay = 0;
     for (size_t i = 0; i < entries; ++i) {
+        if (i + kPrefetchAhead < entries) prefetch_block(volume + share[i + kPrefetchAhead], M, S);
         const Index x = share[i];
         const unsigned char* voxel = volume + x;
         if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
@@ -302,18 +331,26 @@ void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
     active.resize(to);
 }
 
-// Stamps the interior object voxels among bytes lead..lead+2 of the word at
-// q (index first) active with `fresh`, and lists those not in the list yet.
-// Bit 0 of each byte is its object bit, bit 1 its list bit, bit 2 its outer
-// layer bit; the word's other byte is left as it is.
+// Bit 0 of every byte of a word.
+constexpr uint64_t kByteOnes = 0x0101010101010101u;
+
+// The longest run of deletions along a row that is activated as one: its
+// rows and their two neighbours fill an 8-byte word.
+constexpr ptrdiff_t kRunVoxels = 6;
+
+// Stamps the interior object voxels among bytes lead..lead+width-1 of the
+// 8-byte word at q (index first) active with `fresh`, and lists those not in
+// the list yet. Bit 0 of each byte is its object bit, bit 1 its list bit,
+// bit 2 its outer layer bit; the word's other bytes are left as they are.
 template <class Index>
-inline void activate_row(unsigned char* q, int lead, unsigned char fresh, Index first, std::vector<Index>& added) {
-    const uint32_t w = load_little_endian32(q);
-    const uint32_t live = w & ~(w >> 2) & (0x010101u << (8 * lead));
+inline void activate_row(unsigned char* q, int lead, int width, unsigned char fresh, Index first,
+                         std::vector<Index>& added) {
+    const uint64_t w = load_little_endian64(q);
+    const uint64_t live = w & ~(w >> 2) & (kByteOnes >> (8 * (8 - width)) << (8 * lead));
     if (live == 0) return;
-    store_little_endian32(q, (w & ~(live * 0xFFu)) | live * fresh);
-    const uint32_t newcomers = live & ~(w >> 1);
-    for (int k = lead; k < lead + 3; ++k) {
+    store_little_endian64(q, (w & ~(live * 0xFFu)) | live * fresh);
+    const uint64_t newcomers = live & ~(w >> 1);
+    for (int k = lead; k < lead + width; ++k) {
         if ((newcomers >> 8 * k) & 1) added.push_back(static_cast<Index>(first + k));
     }
 }
@@ -325,6 +362,31 @@ inline void activate_voxel(unsigned char* volume, int64_t y, unsigned char fresh
     if (v == 0 || (v & kOuterLayer)) return;
     if (!(v & kInList)) added.push_back(static_cast<Index>(y));
     volume[y] = fresh;
+}
+
+// Sorts `list`, whose entries are distinct, ascending, a digit at a time
+// from the lowest (LSD radix sort): a few linear passes instead of
+// std::sort's comparisons, whose branches go either way. Distinct entries
+// have one sorted order, however it is reached. `scratch` is its buffer.
+template <class Index>
+void sort_entries(std::vector<Index>& list, std::vector<Index>& scratch) {
+    constexpr int kDigitBits = 11;  // the counters stay in the L1 cache
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    if (list.size() < kDigits / 8) {  // a short list: comparisons win
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    const auto bounds = std::minmax_element(list.begin(), list.end());
+    const Index low = *bounds.first;
+    const uint64_t span = *bounds.second - low;
+    scratch.resize(list.size());
+    for (int shift = 0; shift == 0 || (shift < 64 && (span >> shift) != 0); shift += kDigitBits) {
+        size_t starts[kDigits + 1] = {};
+        for (const Index v : list) ++starts[((v - low) >> shift & (kDigits - 1)) + 1];
+        for (size_t d = 1; d <= kDigits; ++d) starts[d] += starts[d - 1];
+        for (const Index v : list) scratch[starts[(v - low) >> shift & (kDigits - 1)]++] = v;
+        list.swap(scratch);
+    }
 }
 
 // Deletions from which activation is shared among threads (each costs about
@@ -344,7 +406,7 @@ constexpr size_t kParallelDeletions = 8192;
 // for its own side). So no byte is touched by two threads, and the shares'
 // sorted lists, put one after the other, are in storage order.
 template <class Index>
-void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int t,
+void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M, int64_t S, int t,
                          const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
     for (const ShareLists<Index>& share : shares) {
         for (const Index x : share.expired) volume[x] = kObject;
@@ -364,36 +426,71 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
         const auto last = k + 1 == count ? deletions.end()
                                          : std::upper_bound(deletions.begin(), deletions.end(), high + reach);
         for (auto deleted = first; deleted != last; ++deleted) {
+            if (last - deleted > static_cast<ptrdiff_t>(kPrefetchAhead)) {
+                prefetch_block(volume + deleted[kPrefetchAhead], M, S);
+            }
             const int64_t x = *deleted;
-            if (x - reach - 1 >= low && x + reach + 1 < high) {
-                // The nine rows of x's block, a word each, all inside the
-                // range; the upper slice's rows read the word that ends
-                // with them, which stays inside the volume.
+            // A run of deletions along a row shares its rows' words: up
+            // to kRunVoxels of them, whose rows span at most 8 bytes.
+            ptrdiff_t run = 1;
+            while (run < kRunVoxels && run < last - deleted && static_cast<int64_t>(deleted[run]) == x + run) ++run;
+            if (x - reach - 1 >= low && x + run + reach < high) {
+                // The nine rows of the run's block, an 8-byte word each,
+                // all inside the range: the lower slices' rows read the
+                // word that starts with them, the upper slice's the word
+                // that ends with them, which stays inside the volume.
+                const int width = static_cast<int>(run) + 2;
                 for (int a = 0; a < 3; ++a) {
                     for (int b = 0; b < 3; ++b) {
                         const int64_t row = x + vol_neighbors[9 * a + 3 * b];
-                        const int lead = a == 2 ? 1 : 0;
-                        activate_row(volume + row - lead, lead, fresh, static_cast<Index>(row - lead), added);
+                        const int lead = a == 2 ? 8 - width : 0;
+                        activate_row(volume + row - lead, lead, width, fresh, static_cast<Index>(row - lead), added);
                     }
                 }
+                deleted += run - 1;
             } else {
                 for (const int64_t offset : vol_neighbors) {
                     if (x + offset >= low && x + offset < high) activate_voxel(volume, x + offset, fresh, added);
                 }
             }
         }
-        std::sort(added.begin(), added.end());
+        sort_entries(added, shares[k].scratch);
     });
 }
+
+// Merged entries from which the merge is shared among threads: an entry
+// costs a small fraction of a decision, so a share must be far longer to
+// be worth a wait for a core (see kParallelEntries).
+constexpr size_t kParallelMergeEntries = size_t{1} << 18;
 
 // Merges the shares' added voxels (sorted, and in storage order one share
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
-// The merge runs from the back, in place.
+// A short list is merged from the back, in place. A long one is merged by
+// threads into `merged`, which then becomes the list: each thread takes a
+// contiguous part of the list and the added voxels that fall between its
+// ends, and writes them to their own place; all entries are distinct, so
+// the merged list is the same however it is cut.
 template <class Index>
-void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
+void merge_into_list(std::vector<Index>& active, std::vector<Index>& joined, std::vector<Index>& merged,
+                     const std::vector<ShareLists<Index>>& shares) {
     size_t from = active.size(), to = from;
     for (const ShareLists<Index>& share : shares) to += share.added.size();
+    if (from > 0 && to >= kParallelMergeEntries) {
+        joined.clear();
+        for (const ShareLists<Index>& share : shares) joined.insert(joined.end(), share.added.begin(), share.added.end());
+        merged.resize(to);
+        run_shared(max_threads(), [&](int k, int count) {
+            const size_t low = from * k / count, high = from * (k + 1) / count;
+            const auto first = k == 0 ? joined.begin() : std::lower_bound(joined.begin(), joined.end(), active[low]);
+            const auto last =
+                k + 1 == count ? joined.end() : std::lower_bound(joined.begin(), joined.end(), active[high]);
+            std::merge(active.begin() + low, active.begin() + high, first, last,
+                       merged.begin() + low + (first - joined.begin()));
+        });
+        active.swap(merged);
+        return;
+    }
     active.resize(to);
     for (size_t k = shares.size(); k-- > 0;) {
         const std::vector<Index>& added = shares[k].added;
@@ -407,6 +504,45 @@ void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<In
     }
 }
 
+// Volume bytes from which seeding is shared among threads: reading a large
+// volume, and the first writes to a fresh output's pages, go faster on
+// several cores than on one.
+constexpr int64_t kParallelSeedBytes = int64_t{1} << 20;
+
+// Seeds the lists from the whole volume (seed_columns), shared among threads
+// by parts of at least two whole slices, in two rounds: first every slice of
+// each part but its last, then the last ones. A slice reads only its own
+// bytes and those of the slices next to it, and a round never writes a
+// slice that another part reads in it, so no byte is read and written at
+// the same time, even in place (where a voxel's byte is also another's
+// neighbour; seeding changes no byte's zeroness, so every read sees what
+// the input held). The parts' lists, put one after the other, are in
+// storage order whatever the parts.
+template <class Index>
+void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                      std::vector<Index>& active, std::vector<Index>& outer) {
+    const int wanted = M * N * P >= kParallelSeedBytes ? max_threads() : 1;
+    const int parts = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, P / 2)));
+    // Each part's active and outer lists from each round.
+    std::vector<std::vector<Index>> lists(4 * static_cast<size_t>(parts));
+    for (int last_slices = 0; last_slices < 2; ++last_slices) {
+        run_shared(parts, [&](int k, int count) {
+            for (int part = k; part < parts; part += count) {
+                const int64_t first = P * part / parts, last = P * (part + 1) / parts - 1;  // the part's last slice
+                std::vector<Index>* to = &lists[4 * static_cast<size_t>(part) + 2 * last_slices];
+                seed_columns(source, volume, M, N, P, (last_slices ? last : first) * N, (last_slices ? last + 1 : last) * N,
+                             to[0], to[1]);
+            }
+        });
+    }
+    active = std::move(lists[0]);
+    outer = std::move(lists[1]);
+    for (size_t list = 2; list < lists.size(); list += 2) {
+        active.insert(active.end(), lists[list].begin(), lists[list].end());
+        outer.insert(outer.end(), lists[list + 1].begin(), lists[list + 1].end());
+    }
+}
+
 template <class Index>
 void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
                  std::vector<int64_t>* pass_deletions) {
@@ -417,7 +553,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active, outer, deletions;
+    std::vector<Index> active, outer, deletions, joined, merged;
     std::vector<ShareLists<Index>> shares;
     seed_active_list(source, volume, M, N, P, active, outer);
 
@@ -427,9 +563,9 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         decide_deletions(volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, shares);
         deletions.clear();
         for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
-        delete_and_activate(volume, vol_neighbors, t, deletions, shares);
+        delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
-        merge_into_list(active, shares);
+        merge_into_list(active, joined, merged, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());

@@ -19,13 +19,13 @@
 %
 %   Speed: the work follows the object's border, not the volume: besides
 %   one read of A, a sparse volume (neurites, vessels) costs time in
-%   proportion to its true elements. On large volumes each subiteration's
-%   decisions and deletions are shared among OpenMP's threads (the
-%   OMP_NUM_THREADS environment setting; default one per processor). On a
-%   machine whose processors are busy with other work, set OMP_WAIT_POLICY
-%   to passive before the host starts, so that threads waiting for each
-%   other yield their processor instead of spinning. As for
-%   every large result, GNU Octave started with
+%   proportion to its true elements. On large volumes the read of A and
+%   each subiteration's decisions and deletions are shared among OpenMP's
+%   threads (the OMP_NUM_THREADS environment setting; default one per
+%   processor). On a machine whose processors are busy with other work,
+%   set OMP_WAIT_POLICY to passive before the host starts, so that threads
+%   waiting for each other yield their processor instead of spinning. As
+%   for every large result, GNU Octave started with
 %
 %      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
 %

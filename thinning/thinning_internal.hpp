@@ -6,18 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "templates.hpp"
 #include "volkit/thinning/thinning.hpp"
 
 namespace volkit {
-
-// A 3x3x3 neighbourhood packed one bit per position p = 9i + 3j + k (bit p
-// set when the position is object). The centre is bit 13.
-using NeighborhoodBits = uint32_t;
-
-// True when a voxel whose neighbourhood, in reference orientation, is
-// `bits` may be deleted: the centre is object and one of the 14 templates
-// matches. Only bits 0..26 are read.
-bool matches_template_bits(NeighborhoodBits bits);
 
 // Steps (row, column, slice) of the 18 direction codes: 0..11 are the edge
 // directions in subiteration order, 12..17 the face directions.

@@ -264,8 +264,9 @@ TEST(Thinning, IntoAZeroFilledOutput) {
 // threads give the same bits on one thread, on two, and on many more threads
 // than the machine has processors: the shares then end at many places in
 // the volume, some closer together than a voxel's neighbours reach. The
-// smaller volumes are held to the straightforward driver; the large one
-// (seconds for that driver) to the fast driver on one thread.
+// large one is also seeded by several threads, in place and into a fresh
+// buffer. The smaller volumes are held to the straightforward driver; the
+// large one (seconds for that driver) to the fast driver on one thread.
 TEST(Thinning, SameResultOnAnyNumberOfThreads) {
     const struct {
         const char* name;
@@ -289,10 +290,15 @@ TEST(Thinning, SameResultOnAnyNumberOfThreads) {
             Volume wide = c.volume;
             std::vector<int64_t> passes;
             thin_volume_wide_indices(wide.bytes.data(), wide.M, wide.N, wide.P, &passes);
+            Volume into(c.volume.M, c.volume.N, c.volume.P);
+            std::vector<int64_t> into_passes;
+            thin_volume_into(c.volume.bytes.data(), into.bytes.data(), into.M, into.N, into.P, &into_passes);
             use_all_processors();
             ASSERT_EQ(fast.volume.bytes, expected.volume.bytes);
             EXPECT_EQ(fast.passes, expected.passes);
             ASSERT_EQ(wide.bytes, expected.volume.bytes);
+            ASSERT_EQ(into.bytes, expected.volume.bytes);
+            EXPECT_EQ(into_passes, expected.passes);
         }
     }
 }
