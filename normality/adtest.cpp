@@ -13,6 +13,10 @@
 #include "quiet_nan.hpp"
 #include "scratch.hpp"
 
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
+
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
 // Critical values of the Anderson-Darling statistic in the tabulated cases
@@ -204,27 +208,41 @@ void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t l
         terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
 }
 
-// The corrected statistic of the ascending values x[0..n-1]. The sum takes
-// its terms in increasing i: those of the lower half are added as they are
-// formed, those of the upper half (formed with them, from the same
-// distribution values) are kept in n - n/2 values of scratch until the sum
-// reaches them.
+// Pairs of term blocks that a thread takes at a time: about 0.1 ms of work,
+// so that a thread that loses its processor on a busy machine holds up
+// little of the rest.
+constexpr int32_t kBlocksPerShare = 16;
+
+// From this many values on the terms are formed on several threads: below
+// it a fork and join, up to a scheduler time slice on a busy machine, cost
+// more than the threads gain.
+constexpr int32_t kParallelFrom = 65536;
+
+// The corrected statistic of the ascending values x[0..n-1]. The terms are
+// independent: they are formed in pairs of blocks, on several threads for
+// large n, into n values of scratch, and then added on one thread in
+// increasing i, so the sum and its bits do not depend on the thread count.
 double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case) {
     const double scale = sd * 1.4142135623730951;
     const int32_t half = n / 2;
-    const Scratch<double> upper = scratch(n - half);
-    double S = 0.0;
-    double terms[kTermBlock];
-    for (int32_t low = 0; low < half; low += kTermBlock) {
+    const Scratch<double> terms = scratch(n);
+    double* const all = terms.get();
+    const int32_t blocks = (half + kTermBlock - 1) / kTermBlock;
+#if defined(_OPENMP)
+    const int threads = n >= kParallelFrom ? omp_get_max_threads() : 1;
+#pragma omp parallel for schedule(dynamic, kBlocksPerShare) num_threads(threads) if (threads > 1)
+#endif
+    for (int32_t block = 0; block < blocks; ++block) {
+        const int32_t low = block * kTermBlock;
         const int32_t count = std::min(kTermBlock, half - low);
-        pair_terms(x, n, mean, scale, low, count, terms, upper.get() + (n - low - count - half));
-        for (int32_t j = 0; j < count; ++j) S += terms[j];
+        pair_terms(x, n, mean, scale, low, count, all + low, all + (n - low - count));
     }
     if (n % 2 == 1) {  // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;
-        upper[0] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
+        all[half] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
     }
-    for (int32_t j = 0; j < n - half; ++j) S += upper[j];
+    double S = 0.0;
+    for (int32_t i = 0; i < n; ++i) S += all[i];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
     if (ad_case == 3) {
