@@ -12,6 +12,8 @@
 #include "exact_log.hpp"
 #include "quiet_nan.hpp"
 #include "scratch.hpp"
+#include "simd.hpp"
+#include "simd_level.hpp"
 
 #if defined(_OPENMP)
 #include <omp.h>
@@ -172,40 +174,71 @@ inline double term_weight(int32_t i) { return static_cast<double>(2 * static_cas
 
 // F = (erf((x - mean) / scale) + 1) * 0.5, the normal distribution function,
 // for count values.
-void normal_cdf(const double* x, int32_t count, double mean, double scale, double* F) {
+VOLKIT_ALWAYS_INLINE void normal_cdf(SimdLevel level, const double* x, int32_t count, double mean, double scale,
+                                     double* F) {
     for (int32_t j = 0; j < count; ++j) F[j] = (x[j] - mean) / scale;
-    volkit::exact_erf_block(volkit::widest_simd_level(), F, F, count);
+    volkit::exact_erf_block(level, F, F, count);
     for (int32_t j = 0; j < count; ++j) F[j] = (F[j] + 1.0) * 0.5;
 }
 
-void log_of(const double* x, int32_t count, double* out) {
-    volkit::exact_log_block(volkit::widest_simd_level(), x, out, count);
+// The terms j of one block: weight (2 (first + j) + 1) times (log_F[j] +
+// log_rest[j]). The weights are integers below 2^33, so adding 2 j to the
+// first one in double is exact: the weight of term_weight without a 64-bit
+// integer conversion, which AVX2 has no vector instruction for.
+VOLKIT_ALWAYS_INLINE void weighted_terms(int32_t first, const double* log_F, const double* log_rest, int32_t count,
+                                         double* terms) {
+    const double first_weight = term_weight(first);
+    for (int32_t j = 0; j < count; ++j) {
+        terms[j] = (first_weight + 2.0 * static_cast<double>(j)) * (log_F[j] + log_rest[j]);
+    }
+}
+
+// log(1 - F) of a block, in reverse order: the second factors of the other
+// block's terms, in that block's order.
+VOLKIT_ALWAYS_INLINE void log_of_rest_reversed(SimdLevel level, const double* F, int32_t count, double* out) {
+    for (int32_t j = 0; j < count; ++j) out[j] = 1.0 - F[count - 1 - j];
+    volkit::exact_log_block(level, out, out, count);
 }
 
 // The terms of the sum for i = low .. low+count-1 into terms_low, and for
 // the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
 // into terms_high: term i pairs the i-th smallest value with the i-th
 // largest, and both directions of one pair of blocks take the same
-// distribution values. The two blocks do not overlap.
-void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t low, int32_t count, double* terms_low,
-                double* terms_high) {
-    double F_low[kTermBlock], F_high[kTermBlock], log_buffer[kTermBlock];
+// distribution values. The two blocks do not overlap. Compiled once per
+// instruction-set level, so that its element loops run in the level's
+// vectors too (each lane rounds as the scalar operation does).
+VOLKIT_ALWAYS_INLINE void pair_terms_of_level(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                              int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    // No pair of blocks is empty; saying so lets the compiler see that the
+    // buffers below are written before they are read.
+    if (count <= 0) return;
+    double F_low[kTermBlock], F_high[kTermBlock], log_F[kTermBlock], log_rest[kTermBlock];
     const int32_t high = n - low - count;
-    normal_cdf(x + low, count, mean, scale, F_low);
-    normal_cdf(x + high, count, mean, scale, F_high);
-    // log F and log(1 - F) of both blocks; the second factor of each term
-    // comes from the other block, in reverse order.
-    double log_F_low[kTermBlock], log_F_high[kTermBlock];
-    log_of(F_low, count, log_F_low);
-    log_of(F_high, count, log_F_high);
-    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
-    log_of(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j)
-        terms_low[j] = term_weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
-    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
-    log_of(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j)
-        terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
+    normal_cdf(level, x + low, count, mean, scale, F_low);
+    normal_cdf(level, x + high, count, mean, scale, F_high);
+    volkit::exact_log_block(level, F_low, log_F, count);
+    log_of_rest_reversed(level, F_high, count, log_rest);
+    weighted_terms(low, log_F, log_rest, count, terms_low);
+    volkit::exact_log_block(level, F_high, log_F, count);
+    log_of_rest_reversed(level, F_low, count, log_rest);
+    weighted_terms(high, log_F, log_rest, count, terms_high);
+}
+
+using PairTerms = void (*)(SimdLevel, const double*, int32_t, double, double, int32_t, int32_t, double*, double*);
+
+void pair_terms_sse2(SimdLevel level, const double* x, int32_t n, double mean, double scale, int32_t low,
+                     int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
+}
+
+VOLKIT_TARGET_AVX2 void pair_terms_avx2(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                        int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
+}
+
+VOLKIT_TARGET_AVX512 void pair_terms_avx512(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                            int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
 }
 
 // Pairs of term blocks that a thread takes at a time: about 0.1 ms of work,
@@ -228,6 +261,8 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     const Scratch<double> terms = scratch(n);
     double* const all = terms.get();
     const int32_t blocks = (half + kTermBlock - 1) / kTermBlock;
+    const SimdLevel level = widest_simd_level();
+    const PairTerms pair_terms = pick_simd_kernel<PairTerms>(level, pair_terms_sse2, pair_terms_avx2, pair_terms_avx512);
 #if defined(_OPENMP)
     const int threads = n >= kParallelFrom ? omp_get_max_threads() : 1;
 #pragma omp parallel for schedule(dynamic, kBlocksPerShare) num_threads(threads) if (threads > 1)
@@ -235,7 +270,7 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
     for (int32_t block = 0; block < blocks; ++block) {
         const int32_t low = block * kTermBlock;
         const int32_t count = std::min(kTermBlock, half - low);
-        pair_terms(x, n, mean, scale, low, count, all + low, all + (n - low - count));
+        pair_terms(level, x, n, mean, scale, low, count, all + low, all + (n - low - count));
     }
     if (n % 2 == 1) {  // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;
