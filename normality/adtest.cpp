@@ -1,6 +1,7 @@
 #include "adtest_internal.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -245,6 +246,7 @@ VOLKIT_TARGET_AVX512 void pair_terms_avx512(SimdLevel level, const double* x, in
 // so that a thread that loses its processor on a busy machine holds up
 // little of the rest.
 constexpr int32_t kBlocksPerShare = 16;
+constexpr int32_t kShareValues = kBlocksPerShare * kTermBlock;  // of each half
 
 // From this many values on the terms are formed on several threads: below
 // it a fork and join, up to a scheduler time slice on a busy machine, cost
@@ -252,32 +254,62 @@ constexpr int32_t kBlocksPerShare = 16;
 constexpr int32_t kParallelFrom = 65536;
 
 // The corrected statistic of the ascending values x[0..n-1]. The terms are
-// independent: they are formed in pairs of blocks, on several threads for
-// large n, into n values of scratch, and then added on one thread in
-// increasing i, so the sum and its bits do not depend on the thread count.
+// independent, only the order of their sum is fixed: they are formed in
+// shares of block pairs, on several threads for large n, into n values of
+// scratch, and added in increasing i on the calling thread alone, so the sum
+// and its bits do not depend on the thread count. Between shares of its own
+// that thread adds the lower-half terms of every finished share whose
+// predecessors are all added, so most of the sum overlaps the forming; the
+// upper half's terms (the mirrored blocks) follow at the end.
 double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case) {
     const double scale = sd * 1.4142135623730951;
     const int32_t half = n / 2;
     const Scratch<double> terms = scratch(n);
     double* const all = terms.get();
     const int32_t blocks = (half + kTermBlock - 1) / kTermBlock;
+    const int32_t shares = (blocks + kBlocksPerShare - 1) / kBlocksPerShare;
     const SimdLevel level = widest_simd_level();
-    const PairTerms pair_terms = pick_simd_kernel<PairTerms>(level, pair_terms_sse2, pair_terms_avx2, pair_terms_avx512);
+    const PairTerms pair_terms =
+        pick_simd_kernel<PairTerms>(level, pair_terms_sse2, pair_terms_avx2, pair_terms_avx512);
+    // Shares go out in increasing order; done[s] is set once share s's terms
+    // are written, and published with them.
+    std::atomic<int32_t> next_share{0};
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(shares));
+    double S = 0.0;
+    int32_t added = 0;  // shares whose lower-half terms are in S
+    auto add_finished_shares = [&] {
+        for (; added < shares && done[added].load(std::memory_order_acquire); ++added) {
+            const int32_t end = std::min(half, (added + 1) * kShareValues);
+            for (int32_t i = added * kShareValues; i < end; ++i) S += all[i];
+        }
+    };
+    auto form_shares = [&](bool adding) {
+        for (;;) {
+            const int32_t share = next_share.fetch_add(1, std::memory_order_relaxed);
+            if (share >= shares) return;
+            const int32_t last = std::min(blocks, (share + 1) * kBlocksPerShare);
+            for (int32_t block = share * kBlocksPerShare; block < last; ++block) {
+                const int32_t low = block * kTermBlock;
+                const int32_t count = std::min(kTermBlock, half - low);
+                pair_terms(level, x, n, mean, scale, low, count, all + low, all + (n - low - count));
+            }
+            done[share].store(true, std::memory_order_release);
+            if (adding) add_finished_shares();
+        }
+    };
 #if defined(_OPENMP)
     const int threads = n >= kParallelFrom ? omp_get_max_threads() : 1;
-#pragma omp parallel for schedule(dynamic, kBlocksPerShare) num_threads(threads) if (threads > 1)
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    form_shares(omp_get_thread_num() == 0);
+#else
+    form_shares(true);
 #endif
-    for (int32_t block = 0; block < blocks; ++block) {
-        const int32_t low = block * kTermBlock;
-        const int32_t count = std::min(kTermBlock, half - low);
-        pair_terms(level, x, n, mean, scale, low, count, all + low, all + (n - low - count));
-    }
-    if (n % 2 == 1) {  // the middle value pairs with itself
+    add_finished_shares();  // the shares other threads finished last
+    if (n % 2 == 1) {       // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;
         all[half] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
     }
-    double S = 0.0;
-    for (int32_t i = 0; i < n; ++i) S += all[i];
+    for (int32_t i = half; i < n; ++i) S += all[i];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
     if (ad_case == 3) {

@@ -69,7 +69,9 @@ inline void expect_runs_correctly_rounded(const ExactFunction& f, const std::vec
     for (double centre : centres) {
         double x = centre;
         for (int32_t step = 0; step < volkit::kZivChunk / 2; ++step) x = std::nextafter(x, -INFINITY);
-        for (int32_t step = 0; step < volkit::kZivChunk; ++step, x = std::nextafter(x, INFINITY)) arguments.push_back(x);
+        for (int32_t step = 0; step < volkit::kZivChunk; ++step, x = std::nextafter(x, INFINITY)) {
+            arguments.push_back(x);
+        }
     }
     expect_correctly_rounded(f, arguments);
 }
