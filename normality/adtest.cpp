@@ -298,12 +298,13 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
         }
     };
 #if defined(_OPENMP)
-    const int threads = n >= kParallelFrom ? omp_get_max_threads() : 1;
-#pragma omp parallel num_threads(threads) if (threads > 1)
-    form_shares(omp_get_thread_num() == 0);
-#else
-    form_shares(true);
+    // Small samples stay out of OpenMP's runtime altogether.
+    if (n >= kParallelFrom && omp_get_max_threads() > 1) {
+#pragma omp parallel
+        form_shares(omp_get_thread_num() == 0);
+    }
 #endif
+    form_shares(true);      // all shares when no team ran; a team leaves none
     add_finished_shares();  // the shares other threads finished last
     if (n % 2 == 1) {       // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;

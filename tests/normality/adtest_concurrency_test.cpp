@@ -10,6 +10,12 @@
 
 using namespace volkit;
 
+// Under ThreadSanitizer libomp's own accesses are left out (it is not
+// instrumented); the Archer tool still reports its fork, barrier and join.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+#endif
+
 // The core keeps no state: calls on different data may run at once, and
 // each gives what it gives alone.
 TEST(AdtestConcurrency, ParallelCallsGiveTheSerialResults) {
