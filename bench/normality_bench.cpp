@@ -1,7 +1,15 @@
 // The Anderson–Darling core on presorted normal samples of 10^6 and 10^7
-// values: the statistic alone, the full decision, and adtest, which sorts a
-// copy first. Compare with bench/peers/normality.py (NumPy and SciPy).
+// values: the statistic alone (on OpenMP's default thread count, one per
+// processor, and on one thread), the full decision, and adtest, which sorts
+// a copy first. Compare with bench/peers/normality.py (NumPy and SciPy).
+// "Time" is wall-clock, "CPU" the main thread's own time (on a shared
+// machine the steadier one for one thread; with more it leaves the others
+// out).
 #include <benchmark/benchmark.h>
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +42,17 @@ void BM_adtest_statistic(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_adtest_statistic_one_thread(benchmark::State& state) {
+#if defined(_OPENMP)
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+#endif
+    BM_adtest_statistic(state);
+#if defined(_OPENMP)
+    omp_set_num_threads(threads);
+#endif
+}
+
 void BM_adtest_sorted_data(benchmark::State& state) {
     const std::vector<double>& x = sorted_normal(state.range(0));
     const auto n = static_cast<int32_t>(x.size());
@@ -51,6 +70,7 @@ void BM_adtest_unsorted(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_adtest_statistic)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_adtest_sorted_data)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_adtest_unsorted)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_adtest_statistic)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_adtest_statistic_one_thread)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_adtest_sorted_data)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_adtest_unsorted)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -63,23 +63,38 @@ VOLKIT_ALWAYS_INLINE DoubleDouble horner_step(const DoubleDouble& t, double h, c
     return {s.hi, s.lo + (a_lo + (p.lo + t.lo * h))};
 }
 
-// erf(x) when the fast path settles it; `unsettled` is all ones (and the
-// result meaningless) for |x| < 2^-900, NaN and those that fail the rounding
-// test. Written without branches, so that a loop over it vectorises.
-VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
-    // The selections below are written with masks: as conditional
-    // expressions, the compiler turns them into branches, and the loop over
-    // this function would not vectorise.
-    const uint64_t b = bits_of(x);
-    const double a = from_bits<double>(b & ~kSignBit);
-    // NaN and |x| >= kOneFrom take the last interval, whose result is unused.
+// |x| clamped below kOneFrom (NaN and |x| >= kOneFrom take the last
+// interval, whose result is unused) and 16 of it rounded to an integer k by
+// adding kShifter: the interval's integer is the low bits of `shifted`.
+struct Reduced {
+    double a, clamped, shifted;
+};
+
+VOLKIT_ALWAYS_INLINE Reduced reduce(double x) {
+    // The selection is written with masks: as a conditional expression, the
+    // compiler turns it into a branch, and the loop over it would not
+    // vectorise.
+    const double a = from_bits<double>(bits_of(x) & ~kSignBit);
     const uint64_t below_one = mask_of(a < tables::kOneFrom);
     const double clamped = from_bits<double>((bits_of(a) & below_one) | (bits_of(tables::kOneFrom) & ~below_one));
-    const double shifted = clamped * 16.0 + kShifter;
-    const uint64_t k = bits_of(shifted) - bits_of(kShifter);
-    const double h = clamped - (shifted - kShifter) * 0.0625;
+    return {a, clamped, clamped * 16.0 + kShifter};
+}
 
-    const uint64_t row = k * tables::kRow;
+// The row of kPoly for x's interval.
+VOLKIT_ALWAYS_INLINE uint64_t erf_row(double x) {
+    return (bits_of(reduce(x).shifted) - bits_of(kShifter)) * tables::kRow;
+}
+
+// erf(x) when the fast path settles it, row being erf_row(x); `unsettled` is
+// all ones (and the result meaningless) for |x| < 2^-900, NaN and those that
+// fail the rounding test. Written without branches, so that a loop over it
+// vectorises.
+VOLKIT_ALWAYS_INLINE double erf_fast_in_row(double x, uint64_t row, uint64_t& unsettled) {
+    const uint64_t b = bits_of(x);
+    const Reduced r = reduce(x);
+    const double a = r.a;
+    const double h = r.clamped - (r.shifted - kShifter) * 0.0625;
+
     static_assert(tables::kSplit == 4, "four double-double steps");
     const double q = horner<2 * tables::kSplit, tables::kDegree + tables::kSplit>(row, h);
     const DoubleDouble h_split = split(h);
@@ -99,6 +114,10 @@ VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
     unsettled = static_cast<uint64_t>(fast) - 1;
     const uint64_t one_mask = mask_of(one);
     return from_bits<double>((bits_of(t.hi) & ~one_mask) | (bits_of(1.0) & one_mask) | (b & kSignBit));
+}
+
+VOLKIT_ALWAYS_INLINE double erf_fast(double x, uint64_t& unsettled) {
+    return erf_fast_in_row(x, erf_row(x), unsettled);
 }
 
 // --- Accurate path ---------------------------------------------------------
@@ -175,14 +194,16 @@ double erf_accurate(double x) {
 
 using ErfBlock = void (*)(const double*, double*, int32_t);
 
-void erf_block_sse2(const double* in, double* out, int32_t count) { ziv_block<erf_fast, erf_accurate>(in, out, count); }
+void erf_block_sse2(const double* in, double* out, int32_t count) {
+    ziv_block_rows<erf_row, erf_fast_in_row, erf_accurate>(in, out, count);
+}
 
 VOLKIT_TARGET_AVX2 void erf_block_avx2(const double* in, double* out, int32_t count) {
-    ziv_block<erf_fast, erf_accurate>(in, out, count);
+    ziv_block_rows<erf_row, erf_fast_in_row, erf_accurate>(in, out, count);
 }
 
 VOLKIT_TARGET_AVX512 void erf_block_avx512(const double* in, double* out, int32_t count) {
-    ziv_block<erf_fast, erf_accurate>(in, out, count);
+    ziv_block_rows<erf_row, erf_fast_in_row, erf_accurate>(in, out, count);
 }
 
 }  // namespace

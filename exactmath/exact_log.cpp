@@ -49,11 +49,16 @@ constexpr uint64_t kInfinityBits = uint64_t{2047} << 52;
 // About one argument in 2^13 goes to the accurate path.
 constexpr double kRoundingBound = 0x1.a3p-68;
 
-// ln x as hi + lo for the bits b of a positive normal finite x.
-VOLKIT_ALWAYS_INLINE DoubleDouble log_double_double(uint64_t b) {
+// The table index i of x: its fraction rounded to kTableBits bits.
+VOLKIT_ALWAYS_INLINE uint64_t log_index(double x) {
     constexpr int kIndexShift = 52 - tables::kTableBits;
+    return ((bits_of(x) & kFractionMask) + (uint64_t{1} << (kIndexShift - 1))) >> kIndexShift;
+}
+
+// ln x as hi + lo for the bits b of a positive normal finite x, i being
+// log_index(x).
+VOLKIT_ALWAYS_INLINE DoubleDouble log_double_double(uint64_t b, uint64_t i) {
     const uint64_t field = b & kFractionMask;
-    const uint64_t i = (field + (uint64_t{1} << (kIndexShift - 1))) >> kIndexShift;
     const double m = from_bits<double>(field | kOneBits);
     // The biased exponent as a double, from the bits of 2^52 + biased.
     const double biased = from_bits<double>((b >> 52) | 0x4330000000000000ull) - 0x1p52;
@@ -75,13 +80,13 @@ VOLKIT_ALWAYS_INLINE DoubleDouble log_double_double(uint64_t b) {
     return fast_two_sum(w.hi, low);
 }
 
-// ln x when the fast path settles it; `unsettled` is all ones (and the result
-// meaningless) for arguments that are not positive, normal and finite, and
-// for those that fail the rounding test. Written without branches, so that a
-// loop over it vectorises.
-VOLKIT_ALWAYS_INLINE double log_fast(double x, uint64_t& unsettled) {
+// ln x when the fast path settles it, i being log_index(x); `unsettled` is
+// all ones (and the result meaningless) for arguments that are not positive,
+// normal and finite, and for those that fail the rounding test. Written
+// without branches, so that a loop over it vectorises.
+VOLKIT_ALWAYS_INLINE double log_fast_in_row(double x, uint64_t i, uint64_t& unsettled) {
     const uint64_t b = bits_of(x);
-    const DoubleDouble z = log_double_double(b);
+    const DoubleDouble z = log_double_double(b, i);
     // The exact value lies within |z.hi| * bound of z.hi + z.lo: if both ends
     // of that interval round to the same double, so does the exact value.
     const double margin = z.hi * kRoundingBound;
@@ -90,6 +95,10 @@ VOLKIT_ALWAYS_INLINE double log_fast(double x, uint64_t& unsettled) {
     const bool fast = settled & (b - kMinNormalBits < kInfinityBits - kMinNormalBits);
     unsettled = static_cast<uint64_t>(fast) - 1;
     return z.hi;
+}
+
+VOLKIT_ALWAYS_INLINE double log_fast(double x, uint64_t& unsettled) {
+    return log_fast_in_row(x, log_index(x), unsettled);
 }
 
 // --- Accurate path ---------------------------------------------------------
@@ -154,7 +163,7 @@ double log_accurate(double x) {
     e += static_cast<int>(b >> 52) - 1023;
     const double m = from_bits<double>((b & kFractionMask) | kOneBits);
     // ln m within 2^-52 of ln m: m e^-y is within 2^-50 of 1.
-    const double y = log_double_double(bits_of(m)).hi;
+    const double y = log_double_double(bits_of(m), log_index(m)).hi;
     double result = 0;
     for (int words = 3;; words = std::min(2 * words, kMaxWords)) {
         if (log_fixed(e, m, y, words, result) || words == kMaxWords) return result;
@@ -163,14 +172,16 @@ double log_accurate(double x) {
 
 using LogBlock = void (*)(const double*, double*, int32_t);
 
-void log_block_sse2(const double* in, double* out, int32_t count) { ziv_block<log_fast, log_accurate>(in, out, count); }
+void log_block_sse2(const double* in, double* out, int32_t count) {
+    ziv_block_rows<log_index, log_fast_in_row, log_accurate>(in, out, count);
+}
 
 VOLKIT_TARGET_AVX2 void log_block_avx2(const double* in, double* out, int32_t count) {
-    ziv_block<log_fast, log_accurate>(in, out, count);
+    ziv_block_rows<log_index, log_fast_in_row, log_accurate>(in, out, count);
 }
 
 VOLKIT_TARGET_AVX512 void log_block_avx512(const double* in, double* out, int32_t count) {
-    ziv_block<log_fast, log_accurate>(in, out, count);
+    ziv_block_rows<log_index, log_fast_in_row, log_accurate>(in, out, count);
 }
 
 }  // namespace

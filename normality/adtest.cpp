@@ -1,6 +1,7 @@
 #include "adtest_internal.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -12,6 +13,12 @@
 #include "exact_log.hpp"
 #include "quiet_nan.hpp"
 #include "scratch.hpp"
+#include "simd.hpp"
+#include "simd_level.hpp"
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -168,63 +175,142 @@ inline double term_weight(int32_t i) { return static_cast<double>(2 * static_cas
 
 // F = (erf((x - mean) / scale) + 1) * 0.5, the normal distribution function,
 // for count values.
-void normal_cdf(const double* x, int32_t count, double mean, double scale, double* F) {
+VOLKIT_ALWAYS_INLINE void normal_cdf(SimdLevel level, const double* x, int32_t count, double mean, double scale,
+                                     double* F) {
     for (int32_t j = 0; j < count; ++j) F[j] = (x[j] - mean) / scale;
-    volkit::exact_erf_block(volkit::widest_simd_level(), F, F, count);
+    volkit::exact_erf_block(level, F, F, count);
     for (int32_t j = 0; j < count; ++j) F[j] = (F[j] + 1.0) * 0.5;
 }
 
-void log_of(const double* x, int32_t count, double* out) {
-    volkit::exact_log_block(volkit::widest_simd_level(), x, out, count);
+// The terms j of one block: weight (2 (first + j) + 1) times (log_F[j] +
+// log_rest[j]). The weights are integers below 2^33, so adding 2 j to the
+// first one in double is exact: the weight of term_weight without a 64-bit
+// integer conversion, which AVX2 has no vector instruction for.
+VOLKIT_ALWAYS_INLINE void weighted_terms(int32_t first, const double* log_F, const double* log_rest, int32_t count,
+                                         double* terms) {
+    const double first_weight = term_weight(first);
+    for (int32_t j = 0; j < count; ++j) {
+        terms[j] = (first_weight + 2.0 * static_cast<double>(j)) * (log_F[j] + log_rest[j]);
+    }
+}
+
+// log(1 - F) of a block, in reverse order: the second factors of the other
+// block's terms, in that block's order.
+VOLKIT_ALWAYS_INLINE void log_of_rest_reversed(SimdLevel level, const double* F, int32_t count, double* out) {
+    for (int32_t j = 0; j < count; ++j) out[j] = 1.0 - F[count - 1 - j];
+    volkit::exact_log_block(level, out, out, count);
 }
 
 // The terms of the sum for i = low .. low+count-1 into terms_low, and for
 // the mirrored indices n-1-i (in increasing order, n-count-low .. n-1-low)
 // into terms_high: term i pairs the i-th smallest value with the i-th
 // largest, and both directions of one pair of blocks take the same
-// distribution values. The two blocks do not overlap.
-void pair_terms(const double* x, int32_t n, double mean, double scale, int32_t low, int32_t count, double* terms_low,
-                double* terms_high) {
-    double F_low[kTermBlock], F_high[kTermBlock], log_buffer[kTermBlock];
+// distribution values. The two blocks do not overlap. Compiled once per
+// instruction-set level, so that its element loops run in the level's
+// vectors too (each lane rounds as the scalar operation does).
+VOLKIT_ALWAYS_INLINE void pair_terms_of_level(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                              int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    // No pair of blocks is empty; saying so lets the compiler see that the
+    // buffers below are written before they are read.
+    if (count <= 0) return;
+    double F_low[kTermBlock], F_high[kTermBlock], log_F[kTermBlock], log_rest[kTermBlock];
     const int32_t high = n - low - count;
-    normal_cdf(x + low, count, mean, scale, F_low);
-    normal_cdf(x + high, count, mean, scale, F_high);
-    // log F and log(1 - F) of both blocks; the second factor of each term
-    // comes from the other block, in reverse order.
-    double log_F_low[kTermBlock], log_F_high[kTermBlock];
-    log_of(F_low, count, log_F_low);
-    log_of(F_high, count, log_F_high);
-    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_high[j];
-    log_of(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j)
-        terms_low[j] = term_weight(low + j) * (log_F_low[j] + log_buffer[count - 1 - j]);
-    for (int32_t j = 0; j < count; ++j) log_buffer[j] = 1.0 - F_low[j];
-    log_of(log_buffer, count, log_buffer);
-    for (int32_t j = 0; j < count; ++j)
-        terms_high[j] = term_weight(high + j) * (log_F_high[j] + log_buffer[count - 1 - j]);
+    normal_cdf(level, x + low, count, mean, scale, F_low);
+    normal_cdf(level, x + high, count, mean, scale, F_high);
+    volkit::exact_log_block(level, F_low, log_F, count);
+    log_of_rest_reversed(level, F_high, count, log_rest);
+    weighted_terms(low, log_F, log_rest, count, terms_low);
+    volkit::exact_log_block(level, F_high, log_F, count);
+    log_of_rest_reversed(level, F_low, count, log_rest);
+    weighted_terms(high, log_F, log_rest, count, terms_high);
 }
 
-// The corrected statistic of the ascending values x[0..n-1]. The sum takes
-// its terms in increasing i: those of the lower half are added as they are
-// formed, those of the upper half (formed with them, from the same
-// distribution values) are kept in n - n/2 values of scratch until the sum
-// reaches them.
+using PairTerms = void (*)(SimdLevel, const double*, int32_t, double, double, int32_t, int32_t, double*, double*);
+
+void pair_terms_sse2(SimdLevel level, const double* x, int32_t n, double mean, double scale, int32_t low,
+                     int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
+}
+
+VOLKIT_TARGET_AVX2 void pair_terms_avx2(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                        int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
+}
+
+VOLKIT_TARGET_AVX512 void pair_terms_avx512(SimdLevel level, const double* x, int32_t n, double mean, double scale,
+                                            int32_t low, int32_t count, double* terms_low, double* terms_high) {
+    pair_terms_of_level(level, x, n, mean, scale, low, count, terms_low, terms_high);
+}
+
+// Pairs of term blocks that a thread takes at a time: about 0.1 ms of work,
+// so that a thread that loses its processor on a busy machine holds up
+// little of the rest.
+constexpr int32_t kBlocksPerShare = 16;
+constexpr int32_t kShareValues = kBlocksPerShare * kTermBlock;  // of each half
+
+// From this many values on the terms are formed on several threads: below
+// it a fork and join, up to a scheduler time slice on a busy machine, cost
+// more than the threads gain.
+constexpr int32_t kParallelFrom = 65536;
+
+// The corrected statistic of the ascending values x[0..n-1]. The terms are
+// independent, only the order of their sum is fixed: they are formed in
+// shares of block pairs, on several threads for large n, into n values of
+// scratch, and added in increasing i on the calling thread alone, so the sum
+// and its bits do not depend on the thread count. Between shares of its own
+// that thread adds the lower-half terms of every finished share whose
+// predecessors are all added, so most of the sum overlaps the forming; the
+// upper half's terms (the mirrored blocks) follow at the end.
 double corrected_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case) {
     const double scale = sd * 1.4142135623730951;
     const int32_t half = n / 2;
-    const Scratch<double> upper = scratch(n - half);
+    const Scratch<double> terms = scratch(n);
+    double* const all = terms.get();
+    const int32_t blocks = (half + kTermBlock - 1) / kTermBlock;
+    const int32_t shares = (blocks + kBlocksPerShare - 1) / kBlocksPerShare;
+    const SimdLevel level = widest_simd_level();
+    const PairTerms pair_terms =
+        pick_simd_kernel<PairTerms>(level, pair_terms_sse2, pair_terms_avx2, pair_terms_avx512);
+    // Shares go out in increasing order; done[s] is set once share s's terms
+    // are written, and published with them.
+    std::atomic<int32_t> next_share{0};
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(shares));
     double S = 0.0;
-    double terms[kTermBlock];
-    for (int32_t low = 0; low < half; low += kTermBlock) {
-        const int32_t count = std::min(kTermBlock, half - low);
-        pair_terms(x, n, mean, scale, low, count, terms, upper.get() + (n - low - count - half));
-        for (int32_t j = 0; j < count; ++j) S += terms[j];
+    int32_t added = 0;  // shares whose lower-half terms are in S
+    auto add_finished_shares = [&] {
+        for (; added < shares && done[added].load(std::memory_order_acquire); ++added) {
+            const int32_t end = std::min(half, (added + 1) * kShareValues);
+            for (int32_t i = added * kShareValues; i < end; ++i) S += all[i];
+        }
+    };
+    auto form_shares = [&](bool adding) {
+        for (;;) {
+            const int32_t share = next_share.fetch_add(1, std::memory_order_relaxed);
+            if (share >= shares) return;
+            const int32_t last = std::min(blocks, (share + 1) * kBlocksPerShare);
+            for (int32_t block = share * kBlocksPerShare; block < last; ++block) {
+                const int32_t low = block * kTermBlock;
+                const int32_t count = std::min(kTermBlock, half - low);
+                pair_terms(level, x, n, mean, scale, low, count, all + low, all + (n - low - count));
+            }
+            done[share].store(true, std::memory_order_release);
+            if (adding) add_finished_shares();
+        }
+    };
+#if defined(_OPENMP)
+    // Small samples stay out of OpenMP's runtime altogether.
+    if (n >= kParallelFrom && omp_get_max_threads() > 1) {
+#pragma omp parallel
+        form_shares(omp_get_thread_num() == 0);
     }
-    if (n % 2 == 1) {  // the middle value pairs with itself
+#endif
+    form_shares(true);      // all shares when no team ran; a team leaves none
+    add_finished_shares();  // the shares other threads finished last
+    if (n % 2 == 1) {       // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;
-        upper[0] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
+        all[half] = term_weight(half) * (volkit::exact_log(F) + volkit::exact_log(1.0 - F));
     }
-    for (int32_t j = 0; j < n - half; ++j) S += upper[j];
+    for (int32_t i = half; i < n; ++i) S += all[i];
     const double count = static_cast<double>(n);
     double A = -count - S / count;
     if (ad_case == 3) {

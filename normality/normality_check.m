@@ -59,8 +59,16 @@
 %      normality_check:notRealDouble    an input is not a real double array
 %      normality_check:tooFewElements   MU, SIGMA, ALPHA or ADCASE is empty
 %      normality_check:tooLarge         X has 2^31 or more elements
-%      normality_check:outOfMemory      no memory for the scratch (n/2 values)
+%      normality_check:outOfMemory      no memory for the scratch (n values)
 %   When both ADCASE and ALPHA are invalid, the ADCASE error is raised.
+%
+%   Speed: for large X (from 65536 elements on) the terms of the sum are
+%   formed on OpenMP's threads (the OMP_NUM_THREADS environment setting;
+%   default one per processor) and then added in the one fixed order, so
+%   A is the same on any number of threads. On a machine whose processors
+%   are busy with other work, set OMP_WAIT_POLICY to passive before the
+%   host starts, so that threads waiting for each other yield their
+%   processor instead of spinning.
 %
 %   Example:
 %      % 200 evenly spaced quantiles of N(10, 2^2), in increasing order:

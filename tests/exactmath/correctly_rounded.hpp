@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ios>
 #include <vector>
 
 #include "exact_functions.hpp"
 #include "float_bits.hpp"
+#include "ziv_block.hpp"
 
 // MPFR takes the exponent range of doubles in every test.
 class CorrectlyRounded : public testing::Test {
@@ -53,6 +55,23 @@ inline void expect_stored_results(const ExactFunction& f, const std::vector<Stor
         EXPECT_EQ(bits_of(f.scalar(c.x)), c.result) << f.name << ", x=" << std::hexfloat << c.x;
         EXPECT_EQ(bits_of(f.accurate(c.x)), c.result) << f.name << " accurate path, x=" << std::hexfloat << c.x;
         arguments.push_back(c.x);
+    }
+    expect_correctly_rounded(f, arguments);
+}
+
+// Runs of consecutive doubles, one chunk of the block loop each, from half a
+// chunk below each centre on, against MPFR: a run inside one table row has
+// the row read once for the whole chunk, one across a join of the rows has
+// it read lane by lane, and a hard case inside a run takes the accurate path
+// from either.
+inline void expect_runs_correctly_rounded(const ExactFunction& f, const std::vector<double>& centres) {
+    std::vector<double> arguments;
+    for (double centre : centres) {
+        double x = centre;
+        for (int32_t step = 0; step < volkit::kZivChunk / 2; ++step) x = std::nextafter(x, -INFINITY);
+        for (int32_t step = 0; step < volkit::kZivChunk; ++step, x = std::nextafter(x, INFINITY)) {
+            arguments.push_back(x);
+        }
     }
     expect_correctly_rounded(f, arguments);
 }

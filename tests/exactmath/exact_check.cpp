@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
             }
             const int n = static_cast<int>(std::min<uint64_t>(kBatch, count - start));
             for (int i = 0; i < n; ++i) in[i] = mix();
+            // Every other batch in ascending order, as the values of a sorted
+            // sample come: the block loop then meets chunks whose arguments
+            // share a table row.
+            if ((start / kBatch) % 2 == 1) std::sort(in.begin(), in.begin() + n);
             checked->function.block(volkit::widest_simd_level(), in.data(), out.data(), n);
             for (int i = 0; i < n; ++i) {
                 const double want = mpfr_reference::rounded(checked->function.reference, in[i]);

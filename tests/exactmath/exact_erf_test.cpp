@@ -89,4 +89,20 @@ TEST_F(ExactErf, HardToRoundArguments) {
         arguments.push_back(x);
     }
     expect_correctly_rounded(arguments);
+    // The same inside runs of neighbours that share their polynomial piece.
+    expect_runs_correctly_rounded(kExactErf, arguments);
+}
+
+TEST_F(ExactErf, RunsOfNeighbours) {
+    // Runs around centres of the polynomial pieces (k/16: one piece each),
+    // around their joins ((k + 1/2)/16: two pieces each) and across the
+    // argument from which erf rounds to 1, of both signs.
+    std::vector<double> centres = {0x1.7afb48dc96627p+2, -0x1.7afb48dc96627p+2};
+    for (int k : {0, 1, 7, 16, 35, 64, 94}) {
+        for (double sign : {-1.0, 1.0}) {
+            centres.push_back(sign * k / 16.0);
+            centres.push_back(sign * (k + 0.5) / 16.0);
+        }
+    }
+    expect_runs_correctly_rounded(kExactErf, centres);
 }

@@ -93,4 +93,19 @@ TEST_F(ExactLog, HardToRoundArguments) {
         arguments.push_back(x);
     }
     expect_correctly_rounded(arguments);
+    // The same inside runs of neighbours that share their table entry.
+    expect_runs_correctly_rounded(kExactLog, arguments);
+}
+
+TEST_F(ExactLog, RunsOfNeighbours) {
+    // Runs inside one table entry (fractions near j/128), across the joins of
+    // two (fractions near (j + 1/2)/128), across 1 and 2 (the last and first
+    // entry of two binades) and across the smallest normal.
+    std::vector<double> centres = {1.0, 2.0, 0x1p-1022, 0.5 + 0x1p-9};
+    for (int j : {1, 31, 63, 64, 100, 127}) {
+        centres.push_back(1.0 + j / 128.0);
+        centres.push_back(0.5 * (1.0 + (j + 0.5) / 128.0));
+        centres.push_back(std::ldexp(1.0 + j / 128.0, -40));
+    }
+    expect_runs_correctly_rounded(kExactLog, centres);
 }

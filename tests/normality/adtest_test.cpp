@@ -10,9 +10,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "exact_erf.hpp"
+#include "exact_log.hpp"
 #include "float_bits.hpp"
+#include "omp_threads.hpp"
 #include "samples.hpp"
 
 using namespace volkit;
@@ -121,6 +125,40 @@ TEST(AdtestCore, StatisticKeepsTheDefinedOrderOfOperations) {
         const double A = statistic(c.x, c.mean, c.sd, c.ad_case);
         EXPECT_EQ(bits_of(A), c.bits);
         EXPECT_NEAR(A, c.reference, 1e-12 * c.reference);
+    }
+}
+
+// Large samples have their terms formed on several threads and added in one
+// fixed order afterwards: the bits are those of the plain loop over i, on
+// one thread, on two, and on many more threads than the machine has
+// processors. The sizes are odd and even, at and above the size from which
+// threads are used, and their halves are no multiples of the term blocks.
+TEST(AdtestCore, StatisticIsTheSameBitsOnAnyNumberOfThreads) {
+    // The statistic by its definition, one term after the other.
+    auto plain = [](const std::vector<double>& x, double mean, double sd) {
+        const size_t n = x.size();
+        const double scale = sd * 1.4142135623730951;
+        std::vector<double> F(n);
+        for (size_t i = 0; i < n; ++i) F[i] = (exact_erf((x[i] - mean) / scale) + 1.0) * 0.5;
+        double S = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            S += static_cast<double>(2 * i + 1) * (exact_log(F[i]) + exact_log(1.0 - F[n - 1 - i]));
+        }
+        const double count = static_cast<double>(n);
+        return -count - S / count;
+    };
+    const int many = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()) + 1);
+    for (int64_t n : {65535, 65536, 65537, 100003, 300002}) {
+        SCOPED_TRACE(testing::Message() << "n = " << n);
+        const std::vector<double> x = modular_sample(n, 7919, 100003, 50001, 8192.0);
+        const uint64_t expected = bits_of(plain(x, 0.03, 1.1));
+        for (int threads : {1, 2, many}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            use_threads(threads);
+            const double A = statistic(x, 0.03, 1.1, 0);
+            use_all_processors();
+            EXPECT_EQ(bits_of(A), expected);
+        }
     }
 }
 
