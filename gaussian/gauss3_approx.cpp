@@ -99,9 +99,12 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
         (!normal_reciprocal(lateral * lateral, lateral_factor) || !normal_reciprocal(axial * axial, axial_factor))) {
         return approx_rows<W, false, Streaming>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
+    // Streaming stores start on a cache line, the samples before it go one by
+    // one (doubles are at least 8-aligned; a streamed output is far longer
+    // than a line).
+    const auto head = Streaming ? static_cast<int32_t>(elements_before_line(out)) : 0;
     int32_t i = 0;
-    // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
-    if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
+    for (; i < head; ++i) one(i);
     for (; i <= m - W; i += W) {
         if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor,
                                                   out + i)) {
