@@ -103,7 +103,8 @@ void BM_Approx_kernel_cached(benchmark::State& state) {
 
 // The bytes of BM_Approx_kernel at this machine's streaming bandwidth: read
 // x, y and z, write out with non-temporal stores from the first cache line
-// boundary on, as the kernel does (stores that straddle lines are slower).
+// boundary on, so that each line is written by consecutive stores (off a
+// line boundary streaming stores measured slower).
 void BM_stream_bandwidth(benchmark::State& state) {
     EvalInputs& in = eval_inputs();
     const double* x = in.xyz[0].data<double>();

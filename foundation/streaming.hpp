@@ -27,8 +27,9 @@ constexpr size_t kCacheLine = 64;
 
 // How many elements from out on precede the next cache line boundary (0 when
 // out is on one); out is aligned to its element. Streaming stores that start
-// there fill whole lines: stores that straddle lines write each line in two
-// partial pieces, which measured up to half as fast on AMD Zen 5.
+// there fill each line from one vector of lanes (or from consecutive ones);
+// off a line boundary every line takes the pieces of two vectors, which
+// measured up to half as fast on AMD Zen 5.
 template <class T>
 inline size_t elements_before_line(const T* out) {
     return (kCacheLine - reinterpret_cast<uintptr_t>(out) % kCacheLine) % kCacheLine / sizeof(T);

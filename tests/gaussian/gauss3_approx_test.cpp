@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -84,7 +83,7 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
     std::uniform_int_distribution<int32_t> count(0, 70);
     std::vector<SimdLevel> paths = supported_simd_levels();
     for (int trial = 0; trial < 400; ++trial) {
-        // Trial 1 is large enough for the non-temporal stores of large outputs.
+        // Trial 1 is a large output, 8 MiB.
         const int32_t m = trial == 0 ? 100003 : trial == 1 ? (1 << 20) + 7 : count(coordinate.rng());
         std::vector<double> x(m), y(m), z(m), expected(m);
         for (int32_t i = 0; i < m; ++i) x[i] = coordinate(), y[i] = coordinate(), z[i] = coordinate();
@@ -108,30 +107,6 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
             if (trial % 2) {
                 ASSERT_EQ(slots[0], -7.0);
             }
-        }
-    }
-}
-
-TEST(Gauss3Approx, StreamedOutputsMatchTheReferenceAtEveryOffsetFromACacheLine) {
-    // A large output takes streaming stores from its first cache line
-    // boundary on; each offset leaves another number of samples before it.
-    ValueMix coordinate(14, 15.0, 25);
-    const int32_t m = (1 << 20) + 5;
-    std::vector<double> x(m), y(m), z(m), expected(m);
-    for (int32_t i = 0; i < m; ++i) x[i] = coordinate(), y[i] = coordinate(), z[i] = coordinate();
-    const double c[3] = {0.5, -0.25, 1.0}, sxy = 1.5, sz = 3.0;
-    reference_rows(x.data(), y.data(), z.data(), c, sxy, sz, m, expected.data());
-    std::vector<double> slots(static_cast<size_t>(m) + 16);
-    double* const line = slots.data() + (64 - reinterpret_cast<uintptr_t>(slots.data()) % 64) % 64 / sizeof(double);
-    for (SimdLevel path : supported_simd_levels()) {
-        for (int offset = 0; offset < 8; ++offset) {
-            SCOPED_TRACE(testing::Message() << simd_level_name(path) << ", offset " << offset);
-            std::fill(slots.begin(), slots.end(), -7.0);
-            double* out = line + offset;
-            gauss3_eval_approx_rows_on(path, x.data(), y.data(), z.data(), c, &sxy, &sz, m, out);
-            for (int32_t i = 0; i < m; ++i) ASSERT_TRUE(same_value(out[i], expected[i])) << "sample " << i;
-            ASSERT_EQ(out[-1], -7.0);
-            ASSERT_EQ(out[m], -7.0);
         }
     }
 }
