@@ -12,6 +12,7 @@
 // Run: build/release/bench/bench_gaussian --benchmark_filter='Approx|Exact|Derivs'
 //      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +25,6 @@
 #include "lanes.hpp"
 #include "mexhost.hpp"
 #include "simd_variants.hpp"
-#include "streaming.hpp"
 #include "volkit/gaussian/derivs3.hpp"
 #include "volkit/gaussian/gauss3.hpp"
 #include "volkit/gaussian/gauss3_approx.hpp"
@@ -102,29 +102,19 @@ void BM_Approx_kernel_cached(benchmark::State& state) {
 }
 
 // The bytes of BM_Approx_kernel at this machine's streaming bandwidth: read
-// x, y and z, write out with non-temporal stores from the first cache line
-// boundary on, so that each line is written by consecutive stores (off a
-// line boundary streaming stores measured slower).
+// x, y and z, write out with non-temporal stores.
 void BM_stream_bandwidth(benchmark::State& state) {
     EvalInputs& in = eval_inputs();
     const double* x = in.xyz[0].data<double>();
     const double* y = in.xyz[1].data<double>();
     const double* z = in.xyz[2].data<double>();
     double* out = in.out.data();
-    using Doubles = LaneVector<double, 2>;
-    const auto head = static_cast<int64_t>(elements_before_line(out));
     for (auto _ : state) {
-        int64_t i = 0;
-        for (; i < head; ++i) out[i] = x[i] + y[i] + z[i];
-        for (; i + 2 <= kEvalSamples; i += 2) {
-            Doubles a, b, c;
-            std::memcpy(&a, x + i, sizeof a);
-            std::memcpy(&b, y + i, sizeof b);
-            std::memcpy(&c, z + i, sizeof c);
-            stream_lanes(out + i, a + b + c);
+        for (int64_t i = 0; i + 2 <= kEvalSamples; i += 2) {
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)), _mm_loadu_pd(z + i));
+            _mm_stream_pd(out + i, sum);
         }
-        for (; i < kEvalSamples; ++i) out[i] = x[i] + y[i] + z[i];
-        drain_streaming_stores();
+        _mm_sfence();
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kEvalSamples * 4 * int64_t{sizeof(double)});

@@ -5,16 +5,14 @@
 //
 //   bench_offsets --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "lanes.hpp"
 #include "mexhost.hpp"
-#include "streaming.hpp"
 #include "volkit/offsets/offsets.hpp"
 
 namespace {
@@ -48,8 +46,7 @@ void BM_calcDiffMatrix(benchmark::State& state) {
     set_bytes(state, 2 * dx.size() * sizeof(double));
 }
 
-// Write bandwidth references: the same bytes, written by one thread, the
-// streaming stores on the same cache line boundaries as the kernel's.
+// Write bandwidth references: the same bytes, written by one thread.
 void BM_write_memset(benchmark::State& state) {
     std::vector<double> out(2 * size_t(state.range(0)) * size_t(state.range(1)), 1);
     for (auto _ : state) {
@@ -62,15 +59,13 @@ void BM_write_memset(benchmark::State& state) {
 
 void BM_write_streaming(benchmark::State& state) {
     std::vector<double> out(2 * size_t(state.range(0)) * size_t(state.range(1)), 1);
-    using Doubles = volkit::LaneVector<double, 2>;
-    const Doubles zero = {0, 0};
     for (auto _ : state) {
-        // From the first cache line boundary on, as the kernel streams.
-        size_t i = volkit::elements_before_line(out.data());
-        std::fill(out.begin(), out.begin() + i, 0.0);
-        for (; i + 2 <= out.size(); i += 2) volkit::stream_lanes(out.data() + i, zero);
-        std::fill(out.begin() + i, out.end(), 0.0);
-        volkit::drain_streaming_stores();
+        const __m128d zero = _mm_setzero_pd();
+        for (size_t i = 0; i + 4 <= out.size(); i += 4) {
+            _mm_stream_pd(out.data() + i, zero);
+            _mm_stream_pd(out.data() + i + 2, zero);
+        }
+        _mm_sfence();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
