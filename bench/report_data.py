@@ -243,8 +243,9 @@ TARGETS = [
 
 NOTES = [
     "gauss3_eval_approx: at 10^7 samples it streams 320 MB (three columns in, one out) and is bound by memory; "
-    "the bandwidth reference reads the same three columns and writes one with non-temporal stores. The 16,384 "
-    "samples of the *cached* rows stay in the caches.",
+    "the bandwidth reference reads the same three columns and writes one with non-temporal stores; the kernel "
+    "writes with plain stores, which measured faster than streaming ones beside its three input streams. The "
+    "16,384 samples of the *cached* rows stay in the caches.",
     "gauss3_eval: the plain `exp` loop gets its exponent arguments precomputed, so it times `exp` alone; "
     "the *fit range* rows (samples within about 6 widths) come from `gaussian_fit_bench.cpp`, the others "
     "(uniform in −4..4) from `gaussian_bench.cpp`.",

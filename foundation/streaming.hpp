@@ -22,6 +22,19 @@ constexpr uint64_t kStreamingBytes = uint64_t{8} << 20;
 // True when an output of this many bytes is to be written with streaming stores.
 constexpr bool streams_output(uint64_t bytes) { return bytes >= kStreamingBytes; }
 
+// The cache line of x86 processors and of most others.
+constexpr size_t kCacheLine = 64;
+
+// How many elements from out on precede the next cache line boundary (0 when
+// out is on one); out is aligned to its element. Streaming stores that start
+// there fill each line from one vector of lanes (or from consecutive ones);
+// off a line boundary every line takes the pieces of two vectors, which
+// measured up to half as fast on AMD Zen 5.
+template <class T>
+inline size_t elements_before_line(const T* out) {
+    return (kCacheLine - reinterpret_cast<uintptr_t>(out) % kCacheLine) % kCacheLine / sizeof(T);
+}
+
 // Stores the lanes of v (any vector of foundation/lanes.hpp, a whole
 // number of 16-byte pieces) at out with streaming stores; out is 16-byte
 // aligned. SSE2's stores serve every register width: their cost disappears

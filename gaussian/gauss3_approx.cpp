@@ -9,7 +9,6 @@
 #include "quiet_nan.hpp"
 #include "simd_level.hpp"
 #include "simd_variants.hpp"
-#include "streaming.hpp"
 #include "volkit/gaussian/gauss3.hpp"
 
 namespace volkit {
@@ -59,7 +58,7 @@ inline bool normal_reciprocal(double w, double& inverse) {
 // per call; or by the products with their reciprocals, lateral and axial),
 // rounded to float, fast_exp, widened back. False, with nothing written,
 // where the products may round to another float than the quotients.
-template <int W, bool Products, bool Streaming>
+template <int W, bool Products>
 VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const double* z, double cx, double cy,
                                        double cz, double lateral, double axial, double* out) {
     using Doubles = typename Lanes<W>::Doubles;
@@ -82,11 +81,16 @@ VOLKIT_ALWAYS_INLINE bool approx_lanes(const double* x, const double* y, const d
         bits = (bits & keep) | (~keep & 0x7FC00000);
         std::memcpy(&value, &bits, sizeof value);
     }
-    store_lanes<Streaming>(out, convert_lanes<Doubles>(value));
+    const Doubles widened = convert_lanes<Doubles>(value);
+    std::memcpy(out, &widened, sizeof widened);
     return true;
 }
 
-template <int W, bool Products, bool Streaming>
+// Plain stores, also for outputs past the caches: streaming stores would
+// spare the read for ownership of each output line, but beside the three
+// input streams they measured about a fifth slower on AMD Zen 5, whether
+// the memory was busy or not.
+template <int W, bool Products>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, double cx, double cy,
                                       double cz, double lateral, double axial, int32_t m, double* out) {
     auto one = [&](int32_t i) {
@@ -97,33 +101,22 @@ VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const do
     double lateral_factor = lateral * lateral, axial_factor = axial * axial;
     if (Products &&
         (!normal_reciprocal(lateral * lateral, lateral_factor) || !normal_reciprocal(axial * axial, axial_factor))) {
-        return approx_rows<W, false, Streaming>(x, y, z, cx, cy, cz, lateral, axial, m, out);
+        return approx_rows<W, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
     }
     int32_t i = 0;
-    // Non-temporal stores need 16-byte alignment; doubles are at least 8-aligned.
-    if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0) one(i++);
     for (; i <= m - W; i += W) {
-        if (!approx_lanes<W, Products, Streaming>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor,
-                                                  out + i)) {
+        if (!approx_lanes<W, Products>(x + i, y + i, z + i, cx, cy, cz, lateral_factor, axial_factor, out + i)) {
             for (int k = 0; k < W; ++k) one(i + k);
         }
     }
     for (; i < m; ++i) one(i);
-    if (Streaming) drain_streaming_stores();
 }
 
 template <int W, bool Products>
 VOLKIT_ALWAYS_INLINE void approx_rows(const double* x, const double* y, const double* z, const double* c,
                                       const double* sxy, const double* sz, int32_t m, double* out) {
     if (m <= 0) return;
-    const double cx = c[0], cy = c[1], cz = c[2], lateral = *sxy, axial = *sz;
-    // Streaming stores spare the read for ownership of every output line (a
-    // fifth of the traffic, with three inputs and one output).
-    if (streams_output(uint64_t(m) * sizeof(double))) {
-        approx_rows<W, Products, true>(x, y, z, cx, cy, cz, lateral, axial, m, out);
-    } else {
-        approx_rows<W, Products, false>(x, y, z, cx, cy, cz, lateral, axial, m, out);
-    }
+    approx_rows<W, Products>(x, y, z, c[0], c[1], c[2], *sxy, *sz, m, out);
 }
 
 // Four samples fill one SSE2 register of floats (two of doubles).

@@ -1,5 +1,6 @@
 #include "volkit/offsets/offsets.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,10 @@ template <class V, bool Streaming>
 VOLKIT_ALWAYS_INLINE void column(double* out, const double* p, double q, size_t m) {
     constexpr size_t kWidth = sizeof(V) / sizeof(double);
     size_t i = 0;
-    // Streaming stores need 16-byte alignment; doubles are at least 8-aligned.
-    if (Streaming && (reinterpret_cast<uintptr_t>(out) & 15) != 0 && m > 0) {
-        out[0] = difference(q, p[0]);
-        i = 1;
+    // Streaming stores start on a cache line, the doubles before it go one
+    // by one (doubles are at least 8-aligned).
+    if (Streaming) {
+        for (const size_t head = std::min(m, elements_before_line(out)); i < head; ++i) out[i] = difference(q, p[i]);
     }
     for (; i + kWidth <= m; i += kWidth) {
         V d;

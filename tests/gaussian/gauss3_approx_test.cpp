@@ -83,7 +83,7 @@ TEST(Gauss3Approx, EveryPathMatchesTheReferenceOnMixedInputs) {
     std::uniform_int_distribution<int32_t> count(0, 70);
     std::vector<SimdLevel> paths = supported_simd_levels();
     for (int trial = 0; trial < 400; ++trial) {
-        // Trial 1 is large enough for the non-temporal stores of large outputs.
+        // Trial 1 is a large output, 8 MiB.
         const int32_t m = trial == 0 ? 100003 : trial == 1 ? (1 << 20) + 7 : count(coordinate.rng());
         std::vector<double> x(m), y(m), z(m), expected(m);
         for (int32_t i = 0; i < m; ++i) x[i] = coordinate(), y[i] = coordinate(), z[i] = coordinate();

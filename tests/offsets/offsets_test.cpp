@@ -70,9 +70,11 @@ TEST(OffsetsCore, SecondListMinusFirstInStorageOrder) {
 
 TEST(OffsetsCore, MatchesTheEntryByEntryDefinitionAtEveryShapeAndAlignment) {
     // Odd and even row counts shift each column's alignment; the large cases
-    // take the streaming path.
+    // take the streaming path, where columns of 1201 rows start at every
+    // offset from a cache line and columns of 3 rows end before one.
     std::mt19937_64 rng(3);
-    const size_t shapes[][2] = {{1, 1}, {2, 3}, {3, 5}, {7, 4}, {17, 9}, {1001, 3}, {1200, 700}, {1201, 701}};
+    const size_t shapes[][2] = {{1, 1},    {2, 3},      {3, 5},      {7, 4},     {17, 9},
+                                {1001, 3}, {1200, 700}, {1201, 701}, {3, 180000}};
     for (const auto& shape : shapes) {
         const size_t m = shape[0], n = shape[1];
         const std::vector<double> p = random_points(m, rng), q = random_points(n, rng);
