@@ -46,11 +46,16 @@ void BM_calcDiffMatrix(benchmark::State& state) {
     set_bytes(state, 2 * dx.size() * sizeof(double));
 }
 
-// Write bandwidth references: the same bytes, written by one thread.
+// Write bandwidth references: as many bytes, written by one thread. They
+// write a byte other than 0, as the offsets are: on the AMD EPYC machine we
+// measure on, lines of zeros reach memory about 1.6 times as fast as any
+// other bytes, so a zero fill would overstate the bandwidth left to a kernel.
+constexpr unsigned char kFillByte = 0x5A;
+
 void BM_write_memset(benchmark::State& state) {
     std::vector<double> out(2 * size_t(state.range(0)) * size_t(state.range(1)), 1);
     for (auto _ : state) {
-        std::memset(out.data(), 0, out.size() * sizeof(double));
+        std::memset(out.data(), kFillByte, out.size() * sizeof(double));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -60,10 +65,10 @@ void BM_write_memset(benchmark::State& state) {
 void BM_write_streaming(benchmark::State& state) {
     std::vector<double> out(2 * size_t(state.range(0)) * size_t(state.range(1)), 1);
     for (auto _ : state) {
-        const __m128d zero = _mm_setzero_pd();
+        const __m128d fill = _mm_castsi128_pd(_mm_set1_epi8(static_cast<char>(kFillByte)));
         for (size_t i = 0; i + 4 <= out.size(); i += 4) {
-            _mm_stream_pd(out.data() + i, zero);
-            _mm_stream_pd(out.data() + i + 2, zero);
+            _mm_stream_pd(out.data() + i, fill);
+            _mm_stream_pd(out.data() + i + 2, fill);
         }
         _mm_sfence();
         benchmark::DoNotOptimize(out.data());

@@ -120,8 +120,9 @@ def table_lines():
                   for source, _, pages in octaves]
         L.append(Line("pairwise_offsets", f"m={m}, n={n}", "core, warm output",
                       ("offsets", f"BM_calcDiffMatrix/{m}/{n}"),
-                      [("memset of the outputs, 1 thread", ("offsets", f"BM_write_memset/{m}/{n}")),
-                       ("streaming stores, 1 thread", ("offsets", f"BM_write_streaming/{m}/{n}")), numpy, *octave]))
+                      [("memset of the outputs (byte 0x5A), 1 thread", ("offsets", f"BM_write_memset/{m}/{n}")),
+                       ("streaming stores (byte 0x5A), 1 thread", ("offsets", f"BM_write_streaming/{m}/{n}")),
+                       numpy, *octave]))
         L.append(Line("pairwise_offsets", f"m={m}, n={n}", "end to end (embedded host)",
                       ("offsets", f"BM_pairwise_offsets_embedded/{m}/{n}"), [numpy, *octave]))
         for (source, mex_source, pages), peer in zip(octaves, octave):
