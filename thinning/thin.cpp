@@ -145,54 +145,120 @@ inline void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
 // How many list entries ahead of its gather a block is asked for.
 constexpr size_t kPrefetchAhead = 12;
 
-// True when the 64 bytes at p are all 0.
-inline bool zero_block(const unsigned char* p) {
-    uint64_t w[8];
-    std::memcpy(w, p, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+// Bit k set when byte k of w (little-endian) is nonzero.
+inline uint64_t nonzero_bytes8(uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t high = (((w & kLow7) + kLow7) | w) & ~kLow7;  // bit 8k + 7: byte k nonzero
+    return ((high >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Writes the working byte of every object voxel of `source` into `volume`,
-// for the columns (rows 0 to M - 1 of one column and slice) first..last - 1,
-// column j being column j % N of slice j / N: outer-layer voxels tagged (and
-// listed in `outer`, to be reset at the end), interior voxels with a
-// background face neighbour in the active list, both in storage order. The
-// bytes of background voxels are neither read nor written in `volume`, which
-// must hold 0 there: either `volume` is `source` itself, or a zero-filled
-// buffer whose untouched pages then cost nothing. Reading `source` once, 64
-// bytes at a time where it is background, is the only pass over the whole
-// volume.
+// Bit k set when p[k] is nonzero, for the `count` (at most 64) bytes at p.
+inline uint64_t nonzero_bytes(const unsigned char* p, int64_t count) {
+    if (count == 64) {
+        uint64_t w[8];
+        std::memcpy(w, p, sizeof w);
+        // Most blocks are background: a cheap test first.
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) return 0;
+        uint64_t mask = 0;
+        for (int k = 0; k < 8; ++k) mask |= nonzero_bytes8(load_little_endian64(p + 8 * k)) << 8 * k;
+        return mask;
+    }
+    uint64_t mask = 0;
+    for (int64_t k = 0; k < count; ++k) mask |= uint64_t{p[k] != 0} << k;
+    return mask;
+}
+
+// The position of the lowest set bit of a nonzero m (de Bruijn sequence:
+// portable, and no branch).
+inline int lowest_bit(uint64_t m) {
+    static constexpr unsigned char kPositions[64] = {
+        0,  1,  48, 2,  57, 49, 28, 3,  61, 58, 50, 42, 38, 29, 17, 4,  62, 55, 59, 36, 53, 51,
+        43, 22, 45, 39, 33, 30, 24, 18, 12, 5,  63, 47, 56, 27, 60, 41, 37, 16, 54, 35, 52, 21,
+        44, 32, 23, 11, 46, 26, 40, 15, 34, 20, 31, 10, 25, 14, 19, 9,  13, 8,  7,  6};
+    return kPositions[((m & (~m + 1)) * 0x03F79D71B4CB0A89u) >> 58];
+}
+
+// A run of up to 64 rows of one column that holds object voxels: rows r to
+// r + count - 1 of column j (column j % N of slice j / N), and the mask of
+// its object voxels.
+struct SeedBlock {
+    int64_t j, r, count;
+    uint64_t objects;
+};
+
+// Writes the working byte of each object voxel of a block into `volume`:
+// outer-layer voxels tagged (and listed in `outer`), interior voxels with a
+// background face neighbour active (and listed in `active`), others object.
+// Their face neighbours are read as masks of the rows beside them, so each
+// object voxel costs a few bit operations and no branch on its neighbours.
+template <class Index>
+void seed_block(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                const SeedBlock& block, std::vector<Index>& active, std::vector<Index>& outer) {
+    const int64_t s = block.j / N, c = block.j % N, r = block.r, count = block.count;
+    const int64_t first = block.j * M + r;  // the block's first voxel
+    const unsigned char* in = source + first;
+    unsigned char* out = volume + first;
+    // Voxels of the outer layer, and those whose six face neighbours are
+    // all object (rows r - 1 and r + count lie in the volume: the column is
+    // interior).
+    uint64_t edge = ~uint64_t{0}, surrounded = 0;
+    if (s > 0 && s < P - 1 && c > 0 && c < N - 1) {
+        const int64_t slice = M * N;
+        edge = (r == 0 ? uint64_t{1} : 0) | (r + count == M ? uint64_t{1} << (count - 1) : 0);
+        const uint64_t below = block.objects << 1 | uint64_t{in[-1] != 0};
+        const uint64_t above = block.objects >> 1 | uint64_t{in[count] != 0} << (count - 1);
+        surrounded = below & above & nonzero_bytes(in - M, count) & nonzero_bytes(in + M, count) &
+                     nonzero_bytes(in - slice, count) & nonzero_bytes(in + slice, count);
+    }
+    for (uint64_t objects = block.objects; objects != 0; objects &= objects - 1) {
+        const int k = lowest_bit(objects);
+        const uint64_t bit = uint64_t{1} << k;
+        if (edge & bit) {
+            out[k] = kObject | kOuterLayer;
+            outer.push_back(static_cast<Index>(first + k));
+        } else if (surrounded & bit) {
+            out[k] = kObject;
+        } else {
+            out[k] = activated_in(kSeedStamp);
+            active.push_back(static_cast<Index>(first + k));
+        }
+    }
+}
+
+// Blocks found ahead of the one being seeded. Object voxels are sparse, so
+// each block's neighbour rows in the slices beside it, and its output
+// bytes, are far from anything read lately: they are asked for when the
+// block is found and used a few blocks later.
+constexpr size_t kSeedAhead = 8;
+
+// Seeds (seed_block) every object voxel of `source` in the columns (rows 0
+// to M - 1 of one column and slice) first..last - 1, column j being column
+// j % N of slice j / N, in storage order. The bytes of background voxels are
+// neither read nor written in `volume`, which must hold 0 there: either
+// `volume` is `source` itself, or a zero-filled buffer whose untouched pages
+// then cost nothing. Reading `source` once, 64 rows at a time (most of them
+// background), is the only pass over the whole volume.
 template <class Index>
 void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
                   int64_t first, int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
+    SeedBlock pending[kSeedAhead];  // a ring of the blocks found and not seeded yet
+    size_t found = 0, seeded = 0;
     for (int64_t j = first; j < last; ++j) {
-        const int64_t s = j / N, c = j % N;
-        const int64_t start = j * M;
-        const unsigned char* in = source + start;
-        unsigned char* column = volume + start;
-        const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-        for (int64_t r = 0; r < M;) {
-            // Skip background a block at a time: most of a volume is.
-            if (r + 64 <= M && zero_block(in + r)) {
-                r += 64;
-                continue;
-            }
-            for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
-                if (in[r] == 0) continue;
-                if (!interior_column || r == 0 || r == M - 1) {
-                    column[r] = kObject | kOuterLayer;
-                    outer.push_back(static_cast<Index>(start + r));
-                } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
-                           in[r - slice] == 0 || in[r + slice] == 0) {
-                    column[r] = activated_in(kSeedStamp);
-                    active.push_back(static_cast<Index>(start + r));
-                } else {
-                    column[r] = kObject;
-                }
-            }
+        const unsigned char* in = source + j * M;
+        for (int64_t r = 0; r < M; r += 64) {
+            const int64_t count = std::min<int64_t>(64, M - r);
+            const uint64_t objects = nonzero_bytes(in + r, count);
+            if (objects == 0) continue;
+            if (found - seeded == kSeedAhead) seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
+            pending[found++ % kSeedAhead] = SeedBlock{j, r, count, objects};
+            const int64_t at = j * M + r;
+            prefetch_line(source + at - slice);
+            prefetch_line(source + at + slice);
+            prefetch_line(volume + at);
         }
     }
+    while (seeded < found) seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
 }
 
 // The two face directions of each subiteration, the neighbours that
