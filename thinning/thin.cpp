@@ -15,8 +15,7 @@
 // voxels active is shared by disjoint ranges of the volume, and what it
 // produces (the bytes, and the list in storage order) does not depend on
 // where the ranges are cut. The same holds for the first read of the
-// volume, shared by slices, and for merging the newly active voxels into
-// the list (seed_active_list, merge_into_list).
+// volume, shared by slices (seed_active_list).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -524,39 +523,16 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     });
 }
 
-// Merged entries from which the merge is shared among threads: an entry
-// costs a small fraction of a decision, so a share must be far longer to
-// be worth a wait for a core (see kParallelEntries).
-constexpr size_t kParallelMergeEntries = size_t{1} << 18;
-
 // Merges the shares' added voxels (sorted, and in storage order one share
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
-// A short list is merged from the back, in place. A long one is merged by
-// threads into `merged`, which then becomes the list: each thread takes a
-// contiguous part of the list and the added voxels that fall between its
-// ends, and writes them to their own place; all entries are distinct, so
-// the merged list is the same however it is cut.
+// Merged from the back, in place, on one thread: it only moves entries, and
+// threads merging into a second buffer took longer (the buffer's writes
+// cost more than the moves they share).
 template <class Index>
-void merge_into_list(std::vector<Index>& active, std::vector<Index>& joined, std::vector<Index>& merged,
-                     const std::vector<ShareLists<Index>>& shares) {
+void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
     size_t from = active.size(), to = from;
     for (const ShareLists<Index>& share : shares) to += share.added.size();
-    if (from > 0 && to >= kParallelMergeEntries) {
-        joined.clear();
-        for (const ShareLists<Index>& share : shares) joined.insert(joined.end(), share.added.begin(), share.added.end());
-        merged.resize(to);
-        run_shared(max_threads(), [&](int k, int count) {
-            const size_t low = from * k / count, high = from * (k + 1) / count;
-            const auto first = k == 0 ? joined.begin() : std::lower_bound(joined.begin(), joined.end(), active[low]);
-            const auto last =
-                k + 1 == count ? joined.end() : std::lower_bound(joined.begin(), joined.end(), active[high]);
-            std::merge(active.begin() + low, active.begin() + high, first, last,
-                       merged.begin() + low + (first - joined.begin()));
-        });
-        active.swap(merged);
-        return;
-    }
     active.resize(to);
     for (size_t k = shares.size(); k-- > 0;) {
         const std::vector<Index>& added = shares[k].added;
@@ -619,7 +595,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active, outer, deletions, joined, merged;
+    std::vector<Index> active, outer, deletions;
     std::vector<ShareLists<Index>> shares;
     seed_active_list(source, volume, M, N, P, active, outer);
 
@@ -631,7 +607,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
         delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
-        merge_into_list(active, joined, merged, shares);
+        merge_into_list(active, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());
