@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "streaming.hpp"
@@ -291,6 +292,15 @@ inline int max_threads() {
 #endif
 }
 
+// Waits until every thread of the current region gets here. A thread that
+// might throw must not come here after throwing (see run_shared), so work
+// calls it before anything that allocates.
+inline void wait_for_team() {
+#if defined(_OPENMP)
+#pragma omp barrier
+#endif
+}
+
 // Runs work(k, count) on each thread of a region of at most `threads`
 // threads, k the thread's number and count how many the region got, and
 // returns count. An exception must not leave a parallel region: a thread
@@ -465,18 +475,16 @@ constexpr size_t kParallelDeletions = 8192;
 // goes, sorted, to its `added`. All deletions are applied before any
 // neighbour is looked at, so no voxel deleted now is activated.
 //
-// Threads share the activation by ranges of voxel indices, cut at
-// deletions: each reads and writes only the bytes of its own range, taking
+// Threads share the work by ranges of voxel indices, cut at deletions:
+// each applies the expiries and deletions in its own range, waits for the
+// others, then reads and writes only the bytes of its own range, taking
 // every deletion within `reach` of it (some are taken by two threads, each
-// for its own side). So no byte is touched by two threads, and the shares'
-// sorted lists, put one after the other, are in storage order.
+// for its own side). So no byte is written by two threads, none is read
+// while another thread writes it, and the shares' sorted lists, put one
+// after the other, are in storage order.
 template <class Index>
 void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M, int64_t S, int t,
                          const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
-    for (const ShareLists<Index>& share : shares) {
-        for (const Index x : share.expired) volume[x] = kObject;
-    }
-    for (const Index x : deletions) volume[x] = 0;
     const unsigned char fresh = activated_in(t);
     const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
     const size_t n = deletions.size();
@@ -484,6 +492,21 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     run_shared(wanted, [&](int k, int count) {
         const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
         const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
+        // The entries of a list in storage order that lie in [low, high).
+        const auto in_range = [&](const std::vector<Index>& list) {
+            return std::make_pair(
+                k == 0 ? list.begin() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(low)),
+                k + 1 == count ? list.end() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(high)));
+        };
+        // Scattered single-byte writes, each likely a cache miss: shared
+        // like the activation.
+        for (const ShareLists<Index>& share : shares) {
+            const auto expired = in_range(share.expired);
+            for (auto x = expired.first; x != expired.second; ++x) volume[*x] = kObject;
+        }
+        const auto deleted_here = in_range(deletions);
+        for (auto x = deleted_here.first; x != deleted_here.second; ++x) volume[*x] = 0;
+        wait_for_team();  // every deletion applied before any neighbour is looked at
         std::vector<Index>& added = shares[k].added;
         // The deletions within reach of [low, high).
         const auto first = k == 0 ? deletions.begin()
