@@ -15,13 +15,13 @@
 // voxels active is shared by disjoint ranges of the volume, and what it
 // produces (the bytes, and the list in storage order) does not depend on
 // where the ranges are cut. The same holds for the first read of the
-// volume, shared by slices, and for merging the newly active voxels into
-// the list (seed_active_list, merge_into_list).
+// volume, shared by slices (seed_active_list).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "streaming.hpp"
@@ -145,54 +145,120 @@ inline void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
 // How many list entries ahead of its gather a block is asked for.
 constexpr size_t kPrefetchAhead = 12;
 
-// True when the 64 bytes at p are all 0.
-inline bool zero_block(const unsigned char* p) {
-    uint64_t w[8];
-    std::memcpy(w, p, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+// Bit k set when byte k of w (little-endian) is nonzero.
+inline uint64_t nonzero_bytes8(uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t high = (((w & kLow7) + kLow7) | w) & ~kLow7;  // bit 8k + 7: byte k nonzero
+    return ((high >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Writes the working byte of every object voxel of `source` into `volume`,
-// for the columns (rows 0 to M - 1 of one column and slice) first..last - 1,
-// column j being column j % N of slice j / N: outer-layer voxels tagged (and
-// listed in `outer`, to be reset at the end), interior voxels with a
-// background face neighbour in the active list, both in storage order. The
-// bytes of background voxels are neither read nor written in `volume`, which
-// must hold 0 there: either `volume` is `source` itself, or a zero-filled
-// buffer whose untouched pages then cost nothing. Reading `source` once, 64
-// bytes at a time where it is background, is the only pass over the whole
-// volume.
+// Bit k set when p[k] is nonzero, for the `count` (at most 64) bytes at p.
+inline uint64_t nonzero_bytes(const unsigned char* p, int64_t count) {
+    if (count == 64) {
+        uint64_t w[8];
+        std::memcpy(w, p, sizeof w);
+        // Most blocks are background: a cheap test first.
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) return 0;
+        uint64_t mask = 0;
+        for (int k = 0; k < 8; ++k) mask |= nonzero_bytes8(load_little_endian64(p + 8 * k)) << 8 * k;
+        return mask;
+    }
+    uint64_t mask = 0;
+    for (int64_t k = 0; k < count; ++k) mask |= uint64_t{p[k] != 0} << k;
+    return mask;
+}
+
+// The position of the lowest set bit of a nonzero m (de Bruijn sequence:
+// portable, and no branch).
+inline int lowest_bit(uint64_t m) {
+    static constexpr unsigned char kPositions[64] = {
+        0,  1,  48, 2,  57, 49, 28, 3,  61, 58, 50, 42, 38, 29, 17, 4,  62, 55, 59, 36, 53, 51,
+        43, 22, 45, 39, 33, 30, 24, 18, 12, 5,  63, 47, 56, 27, 60, 41, 37, 16, 54, 35, 52, 21,
+        44, 32, 23, 11, 46, 26, 40, 15, 34, 20, 31, 10, 25, 14, 19, 9,  13, 8,  7,  6};
+    return kPositions[((m & (~m + 1)) * 0x03F79D71B4CB0A89u) >> 58];
+}
+
+// A run of up to 64 rows of one column that holds object voxels: rows r to
+// r + count - 1 of column j (column j % N of slice j / N), and the mask of
+// its object voxels.
+struct SeedBlock {
+    int64_t j, r, count;
+    uint64_t objects;
+};
+
+// Writes the working byte of each object voxel of a block into `volume`:
+// outer-layer voxels tagged (and listed in `outer`), interior voxels with a
+// background face neighbour active (and listed in `active`), others object.
+// Their face neighbours are read as masks of the rows beside them, so each
+// object voxel costs a few bit operations and no branch on its neighbours.
+template <class Index>
+void seed_block(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
+                const SeedBlock& block, std::vector<Index>& active, std::vector<Index>& outer) {
+    const int64_t s = block.j / N, c = block.j % N, r = block.r, count = block.count;
+    const int64_t first = block.j * M + r;  // the block's first voxel
+    const unsigned char* in = source + first;
+    unsigned char* out = volume + first;
+    // Voxels of the outer layer, and those whose six face neighbours are
+    // all object (rows r - 1 and r + count lie in the volume: the column is
+    // interior).
+    uint64_t edge = ~uint64_t{0}, surrounded = 0;
+    if (s > 0 && s < P - 1 && c > 0 && c < N - 1) {
+        const int64_t slice = M * N;
+        edge = (r == 0 ? uint64_t{1} : 0) | (r + count == M ? uint64_t{1} << (count - 1) : 0);
+        const uint64_t below = block.objects << 1 | uint64_t{in[-1] != 0};
+        const uint64_t above = block.objects >> 1 | uint64_t{in[count] != 0} << (count - 1);
+        surrounded = below & above & nonzero_bytes(in - M, count) & nonzero_bytes(in + M, count) &
+                     nonzero_bytes(in - slice, count) & nonzero_bytes(in + slice, count);
+    }
+    for (uint64_t objects = block.objects; objects != 0; objects &= objects - 1) {
+        const int k = lowest_bit(objects);
+        const uint64_t bit = uint64_t{1} << k;
+        if (edge & bit) {
+            out[k] = kObject | kOuterLayer;
+            outer.push_back(static_cast<Index>(first + k));
+        } else if (surrounded & bit) {
+            out[k] = kObject;
+        } else {
+            out[k] = activated_in(kSeedStamp);
+            active.push_back(static_cast<Index>(first + k));
+        }
+    }
+}
+
+// Blocks found ahead of the one being seeded. Object voxels are sparse, so
+// each block's neighbour rows in the slices beside it, and its output
+// bytes, are far from anything read lately: they are asked for when the
+// block is found and used a few blocks later.
+constexpr size_t kSeedAhead = 8;
+
+// Seeds (seed_block) every object voxel of `source` in the columns (rows 0
+// to M - 1 of one column and slice) first..last - 1, column j being column
+// j % N of slice j / N, in storage order. The bytes of background voxels are
+// neither read nor written in `volume`, which must hold 0 there: either
+// `volume` is `source` itself, or a zero-filled buffer whose untouched pages
+// then cost nothing. Reading `source` once, 64 rows at a time (most of them
+// background), is the only pass over the whole volume.
 template <class Index>
 void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
                   int64_t first, int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
+    SeedBlock pending[kSeedAhead];  // a ring of the blocks found and not seeded yet
+    size_t found = 0, seeded = 0;
     for (int64_t j = first; j < last; ++j) {
-        const int64_t s = j / N, c = j % N;
-        const int64_t start = j * M;
-        const unsigned char* in = source + start;
-        unsigned char* column = volume + start;
-        const bool interior_column = s > 0 && s < P - 1 && c > 0 && c < N - 1;
-        for (int64_t r = 0; r < M;) {
-            // Skip background a block at a time: most of a volume is.
-            if (r + 64 <= M && zero_block(in + r)) {
-                r += 64;
-                continue;
-            }
-            for (const int64_t stop = std::min(r + 64, M); r < stop; ++r) {
-                if (in[r] == 0) continue;
-                if (!interior_column || r == 0 || r == M - 1) {
-                    column[r] = kObject | kOuterLayer;
-                    outer.push_back(static_cast<Index>(start + r));
-                } else if (in[r - 1] == 0 || in[r + 1] == 0 || in[r - M] == 0 || in[r + M] == 0 ||
-                           in[r - slice] == 0 || in[r + slice] == 0) {
-                    column[r] = activated_in(kSeedStamp);
-                    active.push_back(static_cast<Index>(start + r));
-                } else {
-                    column[r] = kObject;
-                }
-            }
+        const unsigned char* in = source + j * M;
+        for (int64_t r = 0; r < M; r += 64) {
+            const int64_t count = std::min<int64_t>(64, M - r);
+            const uint64_t objects = nonzero_bytes(in + r, count);
+            if (objects == 0) continue;
+            if (found - seeded == kSeedAhead) seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
+            pending[found++ % kSeedAhead] = SeedBlock{j, r, count, objects};
+            const int64_t at = j * M + r;
+            prefetch_line(source + at - slice);
+            prefetch_line(source + at + slice);
+            prefetch_line(volume + at);
         }
     }
+    while (seeded < found) seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
 }
 
 // The two face directions of each subiteration, the neighbours that
@@ -223,6 +289,15 @@ inline int max_threads() {
     return omp_get_max_threads();
 #else
     return 1;
+#endif
+}
+
+// Waits until every thread of the current region gets here. A thread that
+// might throw must not come here after throwing (see run_shared), so work
+// calls it before anything that allocates.
+inline void wait_for_team() {
+#if defined(_OPENMP)
+#pragma omp barrier
 #endif
 }
 
@@ -400,18 +475,16 @@ constexpr size_t kParallelDeletions = 8192;
 // goes, sorted, to its `added`. All deletions are applied before any
 // neighbour is looked at, so no voxel deleted now is activated.
 //
-// Threads share the activation by ranges of voxel indices, cut at
-// deletions: each reads and writes only the bytes of its own range, taking
+// Threads share the work by ranges of voxel indices, cut at deletions:
+// each applies the expiries and deletions in its own range, waits for the
+// others, then reads and writes only the bytes of its own range, taking
 // every deletion within `reach` of it (some are taken by two threads, each
-// for its own side). So no byte is touched by two threads, and the shares'
-// sorted lists, put one after the other, are in storage order.
+// for its own side). So no byte is written by two threads, none is read
+// while another thread writes it, and the shares' sorted lists, put one
+// after the other, are in storage order.
 template <class Index>
 void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M, int64_t S, int t,
                          const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
-    for (const ShareLists<Index>& share : shares) {
-        for (const Index x : share.expired) volume[x] = kObject;
-    }
-    for (const Index x : deletions) volume[x] = 0;
     const unsigned char fresh = activated_in(t);
     const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
     const size_t n = deletions.size();
@@ -419,6 +492,21 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     run_shared(wanted, [&](int k, int count) {
         const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
         const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
+        // The entries of a list in storage order that lie in [low, high).
+        const auto in_range = [&](const std::vector<Index>& list) {
+            return std::make_pair(
+                k == 0 ? list.begin() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(low)),
+                k + 1 == count ? list.end() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(high)));
+        };
+        // Scattered single-byte writes, each likely a cache miss: shared
+        // like the activation.
+        for (const ShareLists<Index>& share : shares) {
+            const auto expired = in_range(share.expired);
+            for (auto x = expired.first; x != expired.second; ++x) volume[*x] = kObject;
+        }
+        const auto deleted_here = in_range(deletions);
+        for (auto x = deleted_here.first; x != deleted_here.second; ++x) volume[*x] = 0;
+        wait_for_team();  // every deletion applied before any neighbour is looked at
         std::vector<Index>& added = shares[k].added;
         // The deletions within reach of [low, high).
         const auto first = k == 0 ? deletions.begin()
@@ -458,39 +546,16 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
     });
 }
 
-// Merged entries from which the merge is shared among threads: an entry
-// costs a small fraction of a decision, so a share must be far longer to
-// be worth a wait for a core (see kParallelEntries).
-constexpr size_t kParallelMergeEntries = size_t{1} << 18;
-
 // Merges the shares' added voxels (sorted, and in storage order one share
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
-// A short list is merged from the back, in place. A long one is merged by
-// threads into `merged`, which then becomes the list: each thread takes a
-// contiguous part of the list and the added voxels that fall between its
-// ends, and writes them to their own place; all entries are distinct, so
-// the merged list is the same however it is cut.
+// Merged from the back, in place, on one thread: it only moves entries, and
+// threads merging into a second buffer took longer (the buffer's writes
+// cost more than the moves they share).
 template <class Index>
-void merge_into_list(std::vector<Index>& active, std::vector<Index>& joined, std::vector<Index>& merged,
-                     const std::vector<ShareLists<Index>>& shares) {
+void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
     size_t from = active.size(), to = from;
     for (const ShareLists<Index>& share : shares) to += share.added.size();
-    if (from > 0 && to >= kParallelMergeEntries) {
-        joined.clear();
-        for (const ShareLists<Index>& share : shares) joined.insert(joined.end(), share.added.begin(), share.added.end());
-        merged.resize(to);
-        run_shared(max_threads(), [&](int k, int count) {
-            const size_t low = from * k / count, high = from * (k + 1) / count;
-            const auto first = k == 0 ? joined.begin() : std::lower_bound(joined.begin(), joined.end(), active[low]);
-            const auto last =
-                k + 1 == count ? joined.end() : std::lower_bound(joined.begin(), joined.end(), active[high]);
-            std::merge(active.begin() + low, active.begin() + high, first, last,
-                       merged.begin() + low + (first - joined.begin()));
-        });
-        active.swap(merged);
-        return;
-    }
     active.resize(to);
     for (size_t k = shares.size(); k-- > 0;) {
         const std::vector<Index>& added = shares[k].added;
@@ -553,7 +618,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active, outer, deletions, joined, merged;
+    std::vector<Index> active, outer, deletions;
     std::vector<ShareLists<Index>> shares;
     seed_active_list(source, volume, M, N, P, active, outer);
 
@@ -565,7 +630,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
         delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
-        merge_into_list(active, joined, merged, shares);
+        merge_into_list(active, shares);
         const size_t pass = static_cast<size_t>(subiteration / 12);
         if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
         per_pass[pass] += static_cast<int64_t>(deletions.size());

@@ -260,6 +260,26 @@ TEST(Thinning, IntoAZeroFilledOutput) {
     }
 }
 
+// The volume is first read 64 rows of a column at a time: columns that end
+// just before, at and just after such a run of rows, or one row into a
+// second run, thin as with the straightforward driver, in place and into a
+// zero-filled buffer.
+TEST(Thinning, ColumnsAroundRunsOfSixtyFourRows) {
+    uint64_t seed = 40;
+    for (int M : {63, 64, 65, 127, 128, 129}) {
+        const Volume inputs[] = {noise(M, 5, 6, 0.6, seed), noise(M, 6, 5, 0.95, seed + 1), blobs(M, 7, 6, 0.5, seed + 2)};
+        for (const Volume& input : inputs) {
+            SCOPED_TRACE(testing::Message() << M << " rows, volume " << &input - inputs);
+            const Thinned reference = thin_reference(input);
+            ASSERT_EQ(thin_fast(input).volume.bytes, reference.volume.bytes);
+            Volume into(input.M, input.N, input.P);
+            thin_volume_into(input.bytes.data(), into.bytes.data(), input.M, input.N, input.P);
+            ASSERT_EQ(into.bytes, reference.volume.bytes);
+        }
+        seed += 3;
+    }
+}
+
 // Volumes whose lists are long enough to share each subiteration among
 // threads give the same bits on one thread, on two, and on many more threads
 // than the machine has processors: the shares then end at many places in
