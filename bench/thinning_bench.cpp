@@ -13,7 +13,12 @@
 // through the embedded host, as a user does (fresh output, first touch
 // included), and copy_call/<name> makes a fresh logical array of the same
 // size through the same host and copies the volume into it: the least any
-// call returning a new volume pays.
+// call returning a new volume pays. Both make one untimed call first: on the
+// virtual machines we measure on, memory the process has not used before is
+// backed by the hypervisor on first touch, which held the first call on a
+// 2048 x 2048 x 128 volume up by about half a second of wall-clock time
+// beside 0.2 s of its own; later calls reuse the pages the previous output
+// freed, and a session pays that once.
 // thin_volume_memory/tubes_tiled calls the thin_volume module through the
 // embedded host on the tubes volume tiled 4 x 4 x 2 (256 MiB) and reports
 // the call's peak resident memory above what the process held before it,
@@ -144,6 +149,7 @@ void thin_call(benchmark::State& state, const BenchVolume* volume) {
         mxLOGICAL_CLASS, {size_t(volume->dims[0]), size_t(volume->dims[1]), size_t(volume->dims[2])});
     std::memcpy(input.data<unsigned char>(), volume->bytes.data(), volume->bytes.size());
     const std::vector<volkit::Array> inputs{input};
+    module.call(1, inputs);  // untimed warm-up (see the top of the file)
     for (auto _ : state) {
         volkit::CallResult result = module.call(1, inputs);
         if (result.failed) {
@@ -157,11 +163,17 @@ void thin_call(benchmark::State& state, const BenchVolume* volume) {
 }
 
 // A fresh logical array of the volume's size, and the volume copied into it.
+volkit::Array copy_of(const BenchVolume* volume) {
+    volkit::Array copy = volkit::Array::numeric(
+        mxLOGICAL_CLASS, {size_t(volume->dims[0]), size_t(volume->dims[1]), size_t(volume->dims[2])});
+    std::memcpy(copy.data<unsigned char>(), volume->bytes.data(), volume->bytes.size());
+    return copy;
+}
+
 void copy_call(benchmark::State& state, const BenchVolume* volume) {
+    copy_of(volume);  // untimed warm-up (see the top of the file)
     for (auto _ : state) {
-        volkit::Array copy = volkit::Array::numeric(
-            mxLOGICAL_CLASS, {size_t(volume->dims[0]), size_t(volume->dims[1]), size_t(volume->dims[2])});
-        std::memcpy(copy.data<unsigned char>(), volume->bytes.data(), volume->bytes.size());
+        volkit::Array copy = copy_of(volume);
         benchmark::DoNotOptimize(copy.data<unsigned char>());
         state.PauseTiming();
         copy = volkit::Array();

@@ -87,7 +87,7 @@ def toolkit_seconds(run, bench, directory):
     """{(benchmark, name): median seconds} of thin_call and copy_call; run(name,
     command) returns (stdout, failure) as report_runner.Runner.run does."""
     seconds = {}
-    for kind, repetitions in (("sparse", 3), ("dense", 1)):
+    for kind, repetitions in (("sparse", 5), ("dense", 1)):
         out, failure = run(f"thinning_scaling_{kind}",
                            [bench, f"--volumes={os.path.join(directory, '..', 'thinning_volumes')}",
                             f"--scaling={directory}", f"--benchmark_filter=^(thin|copy)_call/{kind}_",
