@@ -2,7 +2,7 @@
 # bench.sh [report options]: the benchmark report. Installs what is missing
 # (with the peers: NumPy, SciPy, scikit-image, tifffile; Dask), builds the release
 # tree, then runs every benchmark of bench/ and its peers side by side and
-# writes bench/RESULTS.md. About ten minutes on two cores; not part of the
+# writes bench/RESULTS.md. About twenty minutes on two cores; not part of the
 # tests. Options go to bench/report.py (--help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
