@@ -209,7 +209,9 @@ def document(args, report, table, targets, chart, memory, started, load_at_start
         "## How to read it",
         "",
         f"- Toolkit figures: the median of {args.repetitions} Google Benchmark repetitions (each at least "
-        f"{args.min_time} s of calls) of wall-clock time per call. Peer figures: the median of {args.repeats} "
+        f"{args.min_time} s of calls) of wall-clock time per call; the repetitions of an executable's rows "
+        "run in a random order (Google Benchmark's random interleaving), so the rows compared side by side "
+        f"share the machine's ups and downs. Peer figures: the median of {args.repeats} "
         "timed calls after one warm-up call (Python under `/usr/bin/python3`, Octave under `octave-cli`).",
         "- *peer / toolkit* above 1 means the toolkit is faster by that factor.",
         "- *core, warm output*: the C++ core writing into memory touched before; *end to end*: the module "

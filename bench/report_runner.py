@@ -91,9 +91,13 @@ class Runner:
         if not os.path.exists(path):
             self.sources[name] = Source(reason=f"failed: {exe} not built")
             return
+        # The repetitions of all the executable's rows run in a random order,
+        # so that a drift in the machine's speed (a busy neighbour, an
+        # unscheduled core) falls on the rows compared side by side alike.
+        interleaved = ["--benchmark_enable_random_interleaving=true"] if repetitions > 1 else []
         command = [path, f"--benchmark_filter={filter_}", f"--benchmark_repetitions={repetitions}",
                    "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
-                   f"--benchmark_min_time={self.args.min_time}", *extra]
+                   f"--benchmark_min_time={self.args.min_time}", *interleaved, *extra]
         out, failure = self.run(name, command)
         source = Source()
         try:

@@ -92,7 +92,8 @@ def toolkit_seconds(run, bench, directory):
                            [bench, f"--volumes={os.path.join(directory, '..', 'thinning_volumes')}",
                             f"--scaling={directory}", f"--benchmark_filter=^(thin|copy)_call/{kind}_",
                             f"--benchmark_repetitions={repetitions}", "--benchmark_min_time=0.2",
-                            "--benchmark_format=json"])
+                            # calls and copies in a random order, as report_runner.gbench runs its rows
+                            "--benchmark_enable_random_interleaving=true", "--benchmark_format=json"])
         if failure:
             return seconds, failure
         for b in json.loads(out)["benchmarks"]:
