@@ -79,7 +79,8 @@ double status_bytes(const char* field) {
     std::string line;
     const size_t length = std::strlen(field);
     while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::stod(line.substr(length + 1)) * 1024;
+        if (line.compare(0, length, field) == 0 && line[length] == ':')
+            return std::stod(line.substr(length + 1)) * 1024;
     }
     return -1;
 }

@@ -89,7 +89,8 @@ using Columns = void (*)(double*, double*, const double*, const double*, size_t,
 void pairwise_offsets_on(SimdLevel level, double* dx, double* dy, const double* p, const double* q, int32_t m,
                          int32_t n) {
     if (m <= 0 || n <= 0) return;
-    pick_simd_kernel<Columns>(level, columns_sse2, columns_avx2, columns_avx512)(dx, dy, p, q, static_cast<size_t>(m), static_cast<size_t>(n));
+    pick_simd_kernel<Columns>(level, columns_sse2, columns_avx2, columns_avx512)(dx, dy, p, q, static_cast<size_t>(m),
+                                                                                 static_cast<size_t>(n));
 }
 
 }  // namespace volkit

@@ -236,8 +236,9 @@ void set_numpy(mxArray_tag& array, PyObject* object) {
     constexpr int kInPlace = NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED;
     // An array already laid out as MATLAB's is taken as it is, without
     // NumPy's general conversion.
-    const bool as_is = PyArray_Check(object) && PyArray_ISNOTSWAPPED(reinterpret_cast<PyArrayObject*>(object)) &&
-                       PyArray_CHKFLAGS(reinterpret_cast<PyArrayObject*>(object), NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED);
+    const bool as_is =
+        PyArray_Check(object) && PyArray_ISNOTSWAPPED(reinterpret_cast<PyArrayObject*>(object)) &&
+        PyArray_CHKFLAGS(reinterpret_cast<PyArrayObject*>(object), NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED);
     PyObject* numpy = as_is ? (Py_INCREF(object), object) : checked(PyArray_FROM_OF(object, kInPlace));
     array.storage->object = numpy;
     auto* typed = reinterpret_cast<PyArrayObject*>(numpy);

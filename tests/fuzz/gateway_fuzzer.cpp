@@ -193,7 +193,8 @@ std::string consume_path(FuzzedDataProvider& fuzz) {
 
 Array consume_array(FuzzedDataProvider& fuzz) {
     switch (fuzz.ConsumeIntegralInRange<int>(0, 11)) {
-        case 0: return Array::cell(fuzz.ConsumeIntegralInRange<size_t>(0, 3), fuzz.ConsumeIntegralInRange<size_t>(0, 3));
+        case 0:
+            return Array::cell(fuzz.ConsumeIntegralInRange<size_t>(0, 3), fuzz.ConsumeIntegralInRange<size_t>(0, 3));
         case 1:
             return Array::structure(fuzz.ConsumeIntegralInRange<size_t>(0, 3),
                                     fuzz.ConsumeIntegralInRange<size_t>(0, 3));
@@ -216,7 +217,8 @@ void trace(const ModuleEntry& entry, int nlhs, const std::vector<Array>& inputs,
     if (std::getenv("GATEWAY_FUZZER_TRACE") == nullptr) return;
     std::string text = std::string(entry.name) + " nlhs=" + std::to_string(nlhs) + " (";
     for (const Array& input : inputs) {
-        text += std::string(input.numel() && mxIsComplex(input.get()) ? " complex " : " ") + mxGetClassName(input.get());
+        text +=
+            std::string(input.numel() && mxIsComplex(input.get()) ? " complex " : " ") + mxGetClassName(input.get());
         for (size_t k = 0; k < input.dims().size(); ++k) text += (k ? "x" : " ") + std::to_string(input.dims()[k]);
     }
     text += " ) -> " + (result.failed ? result.identifier + " " + result.message : "ok");

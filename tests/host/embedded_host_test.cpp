@@ -87,9 +87,10 @@ TEST(EmbeddedHostArrays, TextConversions) {
         size_t characters;
         const char* out;
     };
-    for (const Case& c : {Case{"caf\xC3\xA9", 4, "caf\xC3\xA9"}, Case{"\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
-                          Case{"\xF0\x9F\x98\x80", 2, "\xF0\x9F\x98\x80"}, Case{"a\xFF", 2, "a\xC3\xBF"},
-                          Case{"\xE2\x82", 2, "\xC3\xA2\xC2\x82"}, Case{"\xED\xA0\x80", 3, "\xC3\xAD\xC2\xA0\xC2\x80"}}) {
+    for (const Case& c :
+         {Case{"caf\xC3\xA9", 4, "caf\xC3\xA9"}, Case{"\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+          Case{"\xF0\x9F\x98\x80", 2, "\xF0\x9F\x98\x80"}, Case{"a\xFF", 2, "a\xC3\xBF"},
+          Case{"\xE2\x82", 2, "\xC3\xA2\xC2\x82"}, Case{"\xED\xA0\x80", 3, "\xC3\xAD\xC2\xA0\xC2\x80"}}) {
         const Array row = Array::char_row(c.in);
         EXPECT_EQ(mxGetN(row.get()), c.characters) << c.in;
         char* back = mxArrayToString(row.get());
@@ -182,9 +183,10 @@ TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
 // the gateway as they came (the embedded host reports a foreign exception as
 // uncaught), and nothing of the call is left.
 TEST(GatewayHelpers, TheHostsOwnUnwindingPassesThroughUntouched) {
-    expect_errors(cached_module("probe_module"),
-                  {
-                      {1, {Array::char_row("host_raise"), Array::row({1, 2, 3})}, "host:raised", "raised by the host"},
-                      {1, {Array::char_row("host_unwind"), Array::row({1, 2, 3})}, "mexhost:uncaughtException", "host exit"},
-                  });
+    expect_errors(
+        cached_module("probe_module"),
+        {
+            {1, {Array::char_row("host_raise"), Array::row({1, 2, 3})}, "host:raised", "raised by the host"},
+            {1, {Array::char_row("host_unwind"), Array::row({1, 2, 3})}, "mexhost:uncaughtException", "host exit"},
+        });
 }

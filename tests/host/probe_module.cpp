@@ -60,7 +60,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (mode == "bad_alloc") throw std::bad_alloc();
             // What the host unwinds a call with is not the gateway's error.
             if (mode == "host_raise") mexErrMsgIdAndTxt("host:raised", "raised by the host");
-            if (mode == "host_unwind") throw volkit::HostUnwind{std::make_exception_ptr(std::runtime_error("host exit"))};
+            if (mode == "host_unwind")
+                throw volkit::HostUnwind{std::make_exception_ptr(std::runtime_error("host exit"))};
             plhs[0] = mxCreateDoubleScalar(gw.doubles(prhs[1], 2, "values", 3)[2] + scratch[0]);
         });
     }

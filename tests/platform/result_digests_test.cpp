@@ -176,7 +176,8 @@ void append_tiff_cases(const tiff_fixtures::TempDir& dir, std::vector<Case>& all
     counted.mode = "w8b";
     tiff_fixtures::Stack imagej{2, 3, 4};
     imagej.description = "ImageJ=1.54f\nimages=120\nslices=120\n";
-    for (const auto& [name, stack] : {std::pair<const char*, tiff_fixtures::Stack>{"counted", counted}, {"imagej", imagej}}) {
+    for (const auto& [name, stack] :
+         {std::pair<const char*, tiff_fixtures::Stack>{"counted", counted}, {"imagej", imagej}}) {
         const std::string path = dir.stack(std::string(name) + ".tif", stack);
         all.push_back({std::string("tiff_stack_dims/") + name, "tiff_stack_dims", 1, {Array::char_row(path)}});
     }

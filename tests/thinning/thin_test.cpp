@@ -267,7 +267,8 @@ TEST(Thinning, IntoAZeroFilledOutput) {
 TEST(Thinning, ColumnsAroundRunsOfSixtyFourRows) {
     uint64_t seed = 40;
     for (int M : {63, 64, 65, 127, 128, 129}) {
-        const Volume inputs[] = {noise(M, 5, 6, 0.6, seed), noise(M, 6, 5, 0.95, seed + 1), blobs(M, 7, 6, 0.5, seed + 2)};
+        const Volume inputs[] = {noise(M, 5, 6, 0.6, seed), noise(M, 6, 5, 0.95, seed + 1),
+                                 blobs(M, 7, 6, 0.5, seed + 2)};
         for (const Volume& input : inputs) {
             SCOPED_TRACE(testing::Message() << M << " rows, volume " << &input - inputs);
             const Thinned reference = thin_reference(input);

@@ -89,7 +89,8 @@ TEST(TiffStackDimsGateway, InputErrors) {
         {1, {Array::char_row(missing), Array::scalar(1)}, id, "File \"" + missing + "\" cannot be opened"},
         cannot_open(missing),
         {1, {Array::char_row("~/missing.tif")}, id, "File \"" + missing + "\" cannot be opened"},
-        {1, {Array::char_row("~/x.tif other words")}, id, "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
+        {1, {Array::char_row("~/x.tif other words")}, id,
+         "File \"" + home.file("x.tif other words") + "\" cannot be opened"},
         cannot_open(home.path()),  // a folder
         cannot_open(not_tiff),
         cannot_open(""),
