@@ -156,11 +156,11 @@ inline uint64_t nonzero_bytes8(uint64_t w) {
 inline uint64_t nonzero_bytes(const unsigned char* p, int64_t count) {
     if (count == 64) {
         uint64_t w[8];
-        std::memcpy(w, p, sizeof w);
+        for (int k = 0; k < 8; ++k) w[k] = load_little_endian64(p + 8 * k);
         // Most blocks are background: a cheap test first.
         if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) return 0;
         uint64_t mask = 0;
-        for (int k = 0; k < 8; ++k) mask |= nonzero_bytes8(load_little_endian64(p + 8 * k)) << 8 * k;
+        for (int k = 0; k < 8; ++k) mask |= nonzero_bytes8(w[k]) << 8 * k;
         return mask;
     }
     uint64_t mask = 0;
@@ -250,7 +250,8 @@ void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M,
             const int64_t count = std::min<int64_t>(64, M - r);
             const uint64_t objects = nonzero_bytes(in + r, count);
             if (objects == 0) continue;
-            if (found - seeded == kSeedAhead) seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
+            if (found - seeded == kSeedAhead)
+                seed_block(source, volume, M, N, P, pending[seeded++ % kSeedAhead], active, outer);
             pending[found++ % kSeedAhead] = SeedBlock{j, r, count, objects};
             const int64_t at = j * M + r;
             prefetch_line(source + at - slice);
@@ -595,8 +596,8 @@ void seed_active_list(const unsigned char* source, unsigned char* volume, int64_
             for (int part = k; part < parts; part += count) {
                 const int64_t first = P * part / parts, last = P * (part + 1) / parts - 1;  // the part's last slice
                 std::vector<Index>* to = &lists[4 * static_cast<size_t>(part) + 2 * last_slices];
-                seed_columns(source, volume, M, N, P, (last_slices ? last : first) * N, (last_slices ? last + 1 : last) * N,
-                             to[0], to[1]);
+                const int64_t begin_slice = last_slices ? last : first, end_slice = last_slices ? last + 1 : last;
+                seed_columns(source, volume, M, N, P, begin_slice * N, end_slice * N, to[0], to[1]);
             }
         });
     }
@@ -627,7 +628,9 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         const int t = static_cast<int>(subiteration % 12);
         decide_deletions(volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, shares);
         deletions.clear();
-        for (const ShareLists<Index>& share : shares) deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
+        for (const ShareLists<Index>& share : shares) {
+            deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
+        }
         delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
         if (deletions.empty()) continue;
         merge_into_list(active, shares);
