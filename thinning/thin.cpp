@@ -505,8 +505,17 @@ void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[2
             const auto expired = in_range(share.expired);
             for (auto x = expired.first; x != expired.second; ++x) volume[*x] = kObject;
         }
+        // The deletions are far apart in a large sparse volume, so each write
+        // waits for memory: the blocks that activation reads next are asked
+        // for here, ahead of the writes, and are in the caches after the
+        // barrier.
         const auto deleted_here = in_range(deletions);
-        for (auto x = deleted_here.first; x != deleted_here.second; ++x) volume[*x] = 0;
+        for (auto x = deleted_here.first; x != deleted_here.second; ++x) {
+            if (deleted_here.second - x > static_cast<ptrdiff_t>(kPrefetchAhead)) {
+                prefetch_block(volume + x[kPrefetchAhead], M, S);
+            }
+            volume[*x] = 0;
+        }
         wait_for_team();  // every deletion applied before any neighbour is looked at
         std::vector<Index>& added = shares[k].added;
         // The deletions within reach of [low, high).
