@@ -280,7 +280,7 @@ inline void fill_face_directions(const int64_t (&vol_neighbors)[27], int64_t (&f
 inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const NeighborhoodBits (*orientation)[512],
                       int64_t towards_j, int64_t towards_minus_k) {
     return (voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
-           matches_template_bits(gather(voxel, M, S, orientation));
+           matches_template_table(gather(voxel, M, S, orientation));
 }
 
 // OpenMP's thread count for the next region (1 without OpenMP).
