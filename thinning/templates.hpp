@@ -1,6 +1,8 @@
 // The deletion test: 14 templates on a neighbourhood in reference
 // orientation, which delete towards +j (position 16) and -k (position 12).
-// Inline: the thinning driver runs it for every candidate it decides.
+// The thinning driver decides with tables generated from this test
+// (tools/template_tables_gen.cpp); the reference driver and the byte form
+// MatchesATemplate use it directly.
 //
 // Where they come from: the 12-subiteration parallel thinning algorithm of
 // K. Palágyi and A. Kuba (Graphical Models and Image Processing, 1999). Each

@@ -83,16 +83,25 @@ inline void store_little_endian64(unsigned char* p, uint64_t w) {
     std::memcpy(p, &w, 8);
 }
 
-// Bits 0, 8 and 16 of w (voxels row -1, 0, +1) as bits 2, 1 and 0.
-inline uint32_t row_triple(uint32_t w) { return (((w & 0x010101u) * 0x040201u) >> 16) & 7u; }
-
-// The row starting at p[0] (row -1), read with a load at p or at p - 1,
-// whichever stays inside the volume.
-inline uint32_t row_at(const unsigned char* p) { return row_triple(load_little_endian32(p)); }
-inline uint32_t row_ending_at(const unsigned char* p) { return row_triple(load_little_endian32(p - 1) >> 8); }
+// The plane of the three rows at p - M, p and p + M (each from row -1 on):
+// plane bit 3(2 - i) + b is the voxel at row step i - 1 of row b. Each row
+// is read with one load, `lead` bytes before p: 0, or 1 where a load at p
+// could pass the volume's end. The masked rows hold bit 8(i + lead) + b, and
+// one multiply adds three shifted copies of them whose bits 16 + 8 lead to
+// 24 + 8 lead are the plane with no carry from the others (checked over all
+// 512 planes when this was chosen, and by the drivers' tests since).
+template <int kLead>
+inline uint32_t plane_at(const unsigned char* p, int64_t M) {
+    constexpr uint64_t kObjectBits = uint64_t{0x010101} << (8 * kLead);
+    const uint64_t rows = (load_little_endian32(p - kLead - M) & kObjectBits) |
+                          (load_little_endian32(p - kLead) & kObjectBits) << 1 |
+                          (load_little_endian32(p - kLead + M) & kObjectBits) << 2;
+    constexpr uint64_t kGather = 1 + (uint64_t{1} << 11) + (uint64_t{1} << 22);
+    return static_cast<uint32_t>((rows * kGather) >> (16 + 8 * kLead)) & 0x1FFu;
+}
 
 // For each orientation and slice step a, the reference-orientation bits of
-// every 9-bit plane: plane bit 3b + (2 - i) is the voxel at row step i - 1,
+// every 9-bit plane: plane bit 3(2 - i) + b is the voxel at row step i - 1,
 // column step b - 1.
 struct OrientedPlanes {
     NeighborhoodBits bits[12][3][512];
@@ -105,7 +114,7 @@ struct OrientedPlanes {
                     for (int p = 0; p < 27; ++p) {
                         const int q = kOrientationMaps[t][p];  // gathered position 9i + 3j + k
                         const int i = q / 9, j = q / 3 % 3, k = q % 3;
-                        if (k == a && ((plane >> (3 * j + 2 - i)) & 1)) out |= NeighborhoodBits{1} << p;
+                        if (k == a && ((plane >> (3 * (2 - i) + j)) & 1)) out |= NeighborhoodBits{1} << p;
                     }
                     bits[t][a][plane] = out;
                 }
@@ -122,13 +131,10 @@ const OrientedPlanes& oriented_planes() {
 
 // The neighbourhood of the voxel at x in the orientation given by planes.
 inline NeighborhoodBits gather(const unsigned char* x, int64_t M, int64_t S, const NeighborhoodBits (*planes)[512]) {
-    const unsigned char* below = x - S - 1;  // slice -1, row -1
-    const unsigned char* same = x - 1;
-    const unsigned char* above = x + S - 1;
-    const uint32_t p0 = row_at(below - M) | row_at(below) << 3 | row_at(below + M) << 6;
-    const uint32_t p1 = row_ending_at(same - M) | row_ending_at(same) << 3 | row_ending_at(same + M) << 6;
-    const uint32_t p2 = row_ending_at(above - M) | row_ending_at(above) << 3 | row_ending_at(above + M) << 6;
-    return planes[0][p0] | planes[1][p1] | planes[2][p2];
+    // Row -1 of slices -1, 0 and +1: the loads in slice +1 start a byte
+    // early, so that none passes the end of the volume (slice 0 alike).
+    return planes[0][plane_at<0>(x - S - 1, M)] | planes[1][plane_at<1>(x - 1, M)] |
+           planes[2][plane_at<1>(x + S - 1, M)];
 }
 
 // Asks for the nine rows of the 3x3x3 block around x ahead of a gather or
@@ -281,7 +287,7 @@ inline void fill_face_directions(const int64_t (&vol_neighbors)[27], int64_t (&f
 inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const NeighborhoodBits (*orientation)[512],
                       int64_t towards_j, int64_t towards_minus_k) {
     return (voxel[towards_j] == 0 || voxel[towards_minus_k] == 0) &&
-           matches_template_bits(gather(voxel, M, S, orientation));
+           matches_template_table(gather(voxel, M, S, orientation));
 }
 
 // OpenMP's thread count for the next region (1 without OpenMP).

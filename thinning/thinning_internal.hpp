@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "template_tables.hpp"
 #include "templates.hpp"
 #include "volkit/thinning/thinning.hpp"
 
@@ -21,6 +22,18 @@ extern const int8_t kSubiterationFaces[12][2];
 // The orientation maps: destination position p of subiteration t takes
 // source position kOrientationMaps[t][p].
 extern const uint8_t kOrientationMaps[12][27];
+
+// matches_template_bits(n) from two table reads instead of some ninety
+// instructions: the deciding step of the thinning driver, which runs it for
+// every candidate. The tables are generated from matches_template_bits, and
+// a test compares the two over every neighbourhood.
+inline bool matches_template_table(NeighborhoodBits n) {
+    using namespace template_tables;
+    constexpr NeighborhoodBits kLow = (NeighborhoodBits{1} << kSideBits) - 1;
+    const NeighborhoodBits low = n & kLow;
+    const uint64_t word = kAccepts[kFormOfHigh[(n >> (kSideBits + 1)) & kLow]][low / 64];
+    return (n >> kSideBits) & (word >> (low % 64)) & 1;
+}
 
 // Linear offset of a direction code's neighbour in an M x N x P volume.
 int64_t direction_offset(int code, int M, int N);

@@ -80,6 +80,26 @@ TEST(Templates, AcceptedSetOverEveryNeighbourhood) {
     EXPECT_EQ(exchange_mismatches, 0u);
 }
 
+// The driver decides with tables generated from the templates: they must
+// give the same answer on every neighbourhood, whether the centre is object
+// or not, and read nothing above bit 26. A change to the templates without
+// a fresh run of tools/template_tables_gen.cpp fails here.
+TEST(Templates, TableAgreesOnEveryNeighbourhood) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr NeighborhoodBits kStride = 15;
+#else
+    constexpr NeighborhoodBits kStride = 1;
+#endif
+    const NeighborhoodBits above = ~((NeighborhoodBits{1} << 27) - 1);
+    uint64_t mismatches = 0;
+    for (NeighborhoodBits n = 0; n < (NeighborhoodBits{1} << 27); n += kStride) {
+        const bool expected = matches_template_bits(n);
+        mismatches += expected != matches_template_table(n);
+        mismatches += expected != matches_template_table(n | above);
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(Templates, WorkedNeighbourhoods) {
     const NeighborhoodBits all = (NeighborhoodBits{1} << 27) - 1;
     struct Case {
