@@ -1,7 +1,8 @@
 // Writes thinning/template_tables.hpp: the deletion test of templates.hpp
 // as two tables, for the thinning driver's decisions (matches_template_table
 // in thinning_internal.hpp). Run it again whenever the templates change;
-// the test Templates.TableAgreesOnEveryNeighbourhood fails until then.
+// the test Templates.TableAgreesOnEveryNeighbourhood fails until then, and
+// thinning.template_tables_generated checks that the file is its output.
 //   g++ -O2 -std=c++17 -I.. template_tables_gen.cpp -o gen && ./gen > ../template_tables.hpp
 //
 // A neighbourhood with its centre object splits into its 13 low positions
