@@ -124,7 +124,11 @@ function(toolkit_link_openmp target)
     # so every parallel region looks racy. Under ThreadSanitizer the same
     # OpenMP code runs on LLVM's libomp instead (it implements libgomp's entry
     # points), with its Archer tool, which reports each region's fork, barrier
-    # and join to ThreadSanitizer: races in our code are still found.
+    # and join to ThreadSanitizer: races in our code are still found. The
+    # tsan test preset sets KMP_BLOCKTIME=infinite: a libomp thread that has
+    # waited long (more threads than processors, a busy machine) sleeps on
+    # a mutex that it sets up itself, in a way the sanitizer reports as a
+    # race inside libomp; with it, waiting threads never sleep.
     # Debian and Ubuntu keep libomp.so and libarcher.so in the library folder
     # of their LLVM version (libomp-dev pulls in the default one); any version
     # serves, the newest is preferred, and the Archer tool comes from the same
