@@ -8,24 +8,26 @@
 // straightforward driver does with its marks, so both give the same volume.
 //
 // The same fact lets the decisions of a subiteration run on several threads
-// with the same bits: each thread decides a contiguous share of the list
-// while nothing in the volume changes (the threads only read it), so which
-// thread decides a voxel, and in which order, cannot change any answer. The
-// deletions are applied after the join. Making the neighbours of deleted
-// voxels active is shared by disjoint ranges of the volume, and what it
-// produces (the bytes, and the list in storage order) does not depend on
-// where the ranges are cut. The same holds for the first read of the
-// volume, shared by slices (seed_active_list).
+// with the same bits: the list is cut into chunks, which the threads of a
+// WorkTeam take as they come free, and nothing in the volume changes while
+// they decide (they only read it), so which thread decides a voxel, and in
+// which order, cannot change any answer. The deletions are applied after
+// every chunk is decided. Making the neighbours of deleted voxels active is
+// shared by disjoint ranges of the volume, and what it produces (the bytes,
+// and the list in storage order) does not depend on where the ranges are
+// cut. The same holds for the first read of the volume, shared by slices
+// (seed_active_list). Chunks and ranges depend only on the list lengths,
+// never on the number of threads.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "streaming.hpp"
 #include "thinning_internal.hpp"
+#include "work_team.hpp"
 
 #if defined(_OPENMP)
 #include <omp.h>
@@ -139,8 +141,10 @@ inline NeighborhoodBits gather(const unsigned char* x, int64_t M, int64_t S, con
 
 // Asks for the nine rows of the 3x3x3 block around x ahead of a gather or
 // an activation there. List entries are far apart in a large volume, so
-// without this each of their rows waits for memory in turn.
-inline void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
+// without this each of their rows waits for memory in turn. (Always
+// inlined, as are its callers: GCC takes a call to a function that holds
+// only prefetches for one without effect, and drops it.)
+VOLKIT_ALWAYS_INLINE void prefetch_block(const unsigned char* x, int64_t M, int64_t S) {
     for (const unsigned char* slice : {x - S, x, x + S}) {
         prefetch_line(slice - M);
         prefetch_line(slice);
@@ -177,10 +181,10 @@ inline uint64_t nonzero_bytes(const unsigned char* p, int64_t count) {
 // The position of the lowest set bit of a nonzero m (de Bruijn sequence:
 // portable, and no branch).
 inline int lowest_bit(uint64_t m) {
-    static constexpr unsigned char kPositions[64] = {
-        0,  1,  48, 2,  57, 49, 28, 3,  61, 58, 50, 42, 38, 29, 17, 4,  62, 55, 59, 36, 53, 51,
-        43, 22, 45, 39, 33, 30, 24, 18, 12, 5,  63, 47, 56, 27, 60, 41, 37, 16, 54, 35, 52, 21,
-        44, 32, 23, 11, 46, 26, 40, 15, 34, 20, 31, 10, 25, 14, 19, 9,  13, 8,  7,  6};
+    static constexpr unsigned char kPositions[64] = {0,  1,  48, 2,  57, 49, 28, 3,  61, 58, 50, 42, 38, 29, 17, 4,
+                                                     62, 55, 59, 36, 53, 51, 43, 22, 45, 39, 33, 30, 24, 18, 12, 5,
+                                                     63, 47, 56, 27, 60, 41, 37, 16, 54, 35, 52, 21, 44, 32, 23, 11,
+                                                     46, 26, 40, 15, 34, 20, 31, 10, 25, 14, 19, 9,  13, 8,  7,  6};
     return kPositions[((m & (~m + 1)) * 0x03F79D71B4CB0A89u) >> 58];
 }
 
@@ -245,8 +249,8 @@ constexpr size_t kSeedAhead = 8;
 // then cost nothing. Reading `source` once, 64 rows at a time (most of them
 // background), is the only pass over the whole volume.
 template <class Index>
-void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
-                  int64_t first, int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
+void seed_columns(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P, int64_t first,
+                  int64_t last, std::vector<Index>& active, std::vector<Index>& outer) {
     const int64_t slice = M * N;
     SeedBlock pending[kSeedAhead];  // a ring of the blocks found and not seeded yet
     size_t found = 0, seeded = 0;
@@ -299,116 +303,120 @@ inline int max_threads() {
 #endif
 }
 
-// Waits until every thread of the current region gets here. A thread that
-// might throw must not come here after throwing (see run_shared), so work
-// calls it before anything that allocates.
-inline void wait_for_team() {
-#if defined(_OPENMP)
-#pragma omp barrier
-#endif
+// Asks for the blocks of the first entries of [first, last), which a walk
+// through it reads before prefetch_ahead's requests for them could arrive.
+template <class Iterator>
+VOLKIT_ALWAYS_INLINE void prefetch_first(const unsigned char* volume, Iterator first, Iterator last, int64_t M,
+                                         int64_t S) {
+    for (Iterator entry = first; entry != last && entry - first < static_cast<ptrdiff_t>(kPrefetchAhead); ++entry) {
+        prefetch_block(volume + *entry, M, S);
+    }
 }
 
-// Runs work(k, count) on each thread of a region of at most `threads`
-// threads, k the thread's number and count how many the region got, and
-// returns count. An exception must not leave a parallel region: a thread
-// that runs out of memory stops and says so, and std::bad_alloc is thrown
-// after the join.
-template <class Work>
-int run_shared(int threads, Work work) {
-    int ran = 1;
-    std::vector<char> out_of_memory(threads, 0);  // each thread writes its own
-#if defined(_OPENMP)
-#pragma omp parallel num_threads(threads) if (threads > 1)
-#endif
-    {
-        int k = 0, count = 1;
-#if defined(_OPENMP)
-        k = omp_get_thread_num();
-        count = omp_get_num_threads();
-#endif
-        if (k == 0) ran = count;
-        try {
-            work(k, count);
-        } catch (const std::bad_alloc&) {
-            out_of_memory[k] = 1;
-        }
-    }
-    if (std::find(out_of_memory.begin(), out_of_memory.end(), 1) != out_of_memory.end()) throw std::bad_alloc();
-    return ran;
+// Asks for the block of the entry kPrefetchAhead after `entry`, if it is
+// before `last`.
+template <class Iterator>
+VOLKIT_ALWAYS_INLINE void prefetch_ahead(const unsigned char* volume, Iterator entry, Iterator last, int64_t M,
+                                         int64_t S) {
+    if (last - entry > static_cast<ptrdiff_t>(kPrefetchAhead)) prefetch_block(volume + entry[kPrefetchAhead], M, S);
 }
 
-// Active-list entries from which a subiteration's decisions are shared among
-// threads. A fork and join take microseconds on an idle machine, but up to a
-// scheduler time slice on a busy one, where a thread may wait for a core: a
-// share must be worth that wait.
-constexpr size_t kParallelEntries = 32768;
+// List entries per chunk of a subiteration's decisions: enough that a chunk
+// outlasts the misses before its prefetches pay off, few enough that the
+// last chunks of a step keep every thread busy.
+constexpr size_t kChunkEntries = 8192;
 
-// What one thread's share of a subiteration's decisions gives, and its
-// share of the voxels that the deletions make active.
-template <class Index>
-struct ShareLists {
-    size_t begin = 0, kept = 0;  // the share's survivors: `kept` entries from `begin`
-    std::vector<Index> deleted, expired, added;
-    std::vector<Index> scratch;  // sort_entries' buffer
-    void clear() {
-        begin = kept = 0;
-        deleted.clear();
-        expired.clear();
-        added.clear();
+// Chunks that threads fill at the same time sit on cache lines of their own
+// (64 bytes on the processors we build for): a list append writes its
+// vector's end, and a line that two threads write in turn goes back and
+// forth between their caches.
+constexpr size_t kCacheLine = 64;
+
+// The outputs of a step's chunks. They are kept from one step to the next,
+// so their lists keep their memory; `used` of them belong to the current
+// step. (Returning memory to the system and asking for it again costs a
+// page fault, and the clearing of the page, per page.)
+template <class Chunk>
+class ChunkOutputs {
+public:
+    // Makes room for `count` chunks; the others are kept for later steps.
+    void use(size_t count) {
+        if (chunks_.size() < count) chunks_.resize(count);
+        used_ = count;
     }
+    size_t size() const { return used_; }
+    Chunk& operator[](size_t c) { return chunks_[c]; }
+    const Chunk& operator[](size_t c) const { return chunks_[c]; }
+    Chunk* begin() { return chunks_.data(); }
+    Chunk* end() { return chunks_.data() + used_; }
+    const Chunk* begin() const { return chunks_.data(); }
+    const Chunk* end() const { return chunks_.data() + used_; }
+
+private:
+    std::vector<Chunk> chunks_;
+    size_t used_ = 0;
 };
 
-// Decides the `entries` voxels of a list share, t the orientation: moves
+// What one chunk of a subiteration's decisions gives.
+template <class Index>
+struct alignas(kCacheLine) DecidedChunk {
+    size_t begin = 0, kept = 0;  // the chunk's survivors: `kept` entries from `begin`
+    std::vector<Index> deleted, expired;
+};
+
+// Decides the `entries` voxels of a list chunk, t the orientation: moves
 // those that match a deletion template to `deleted`, those whose stamp is t
-// to `expired`, and keeps the others, in order, at the front of the share.
+// to `expired`, and keeps the others, in order, at the front of the chunk.
 // Returns how many it keeps. (Parameters by value: the compiler keeps them
 // in registers across the list appends.)
 template <class Index>
-size_t decide_share(const unsigned char* volume, int64_t M, int64_t S, int t,
+size_t decide_chunk(const unsigned char* volume, int64_t M, int64_t S, int t,
                     const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
-                    Index* share, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
+                    Index* chunk, size_t entries, std::vector<Index>& deleted, std::vector<Index>& expired) {
     size_t stay = 0;
+    Index* const end = chunk + entries;
+    prefetch_first(volume, chunk, end, M, S);
     for (size_t i = 0; i < entries; ++i) {
-        if (i + kPrefetchAhead < entries) prefetch_block(volume + share[i + kPrefetchAhead], M, S);
-        const Index x = share[i];
+        prefetch_ahead(volume, chunk + i, end, M, S);
+        const Index x = chunk[i];
         const unsigned char* voxel = volume + x;
         if (deletable(voxel, M, S, orientation, towards_j, towards_minus_k)) {
             deleted.push_back(x);
         } else if (stamp_of(*voxel) == t) {
             expired.push_back(x);
         } else {
-            share[stay++] = x;
+            chunk[stay++] = x;
         }
     }
     return stay;
 }
 
-// One subiteration's decisions, t its orientation. Each of the threads takes
-// a contiguous share of the list, moves the voxels that match a deletion
-// template to its deletion list and those whose stamp is t to its expiry
-// list (both in list order), and keeps the others at the front of its share;
-// the shares' survivors are then closed up, so the list stays in order.
-// Nothing in the volume changes while the threads run.
+// One subiteration's decisions, t its orientation. The list is cut into
+// contiguous chunks; each moves the voxels that match a deletion template
+// to its deletion list and those whose stamp is t to its expiry list (both
+// in list order), and keeps the others at the front of its part of the
+// list; the chunks' survivors are then closed up, so the list stays in
+// order. Nothing in the volume changes while the chunks run.
 template <class Index>
-void decide_deletions(const unsigned char* volume, int64_t M, int64_t S, int t,
+void decide_deletions(WorkTeam& team, const unsigned char* volume, int64_t M, int64_t S, int t,
                       const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
-                      std::vector<Index>& active, std::vector<ShareLists<Index>>& shares) {
+                      std::vector<Index>& active, ChunkOutputs<DecidedChunk<Index>>& chunks) {
     const size_t entries = active.size();
-    const int wanted = entries >= kParallelEntries ? max_threads() : 1;
-    if (shares.size() < static_cast<size_t>(wanted)) shares.resize(wanted);
-    for (ShareLists<Index>& share : shares) share.clear();
+    const size_t count = std::clamp<size_t>(entries / kChunkEntries, 1, WorkTeam::kMaxChunks);
+    chunks.use(count);
     Index* const list = active.data();
-    const int ran = run_shared(wanted, [&](int k, int count) {
-        ShareLists<Index>& share = shares[k];
-        share.begin = entries * k / count;
-        share.kept = decide_share(volume, M, S, t, orientation, towards_j, towards_minus_k, list + share.begin,
-                                  entries * (k + 1) / count - share.begin, share.deleted, share.expired);
+    team.run(static_cast<uint32_t>(count), [&](uint32_t c) {
+        DecidedChunk<Index>& chunk = chunks[c];
+        chunk.deleted.clear();
+        chunk.expired.clear();
+        chunk.begin = entries * c / count;
+        chunk.kept = decide_chunk(volume, M, S, t, orientation, towards_j, towards_minus_k, list + chunk.begin,
+                                  entries * (c + 1) / count - chunk.begin, chunk.deleted, chunk.expired);
     });
     size_t to = 0;
-    for (int k = 0; k < ran; ++k) {
-        const ShareLists<Index>& share = shares[k];
-        std::copy(active.begin() + share.begin, active.begin() + share.begin + share.kept, active.begin() + to);
-        to += share.kept;
+    for (const DecidedChunk<Index>& chunk : chunks) {
+        std::copy(active.begin() + chunk.begin, active.begin() + chunk.begin + chunk.kept, active.begin() + to);
+        to += chunk.kept;
     }
     active.resize(to);
 }
@@ -471,110 +479,126 @@ void sort_entries(std::vector<Index>& list, std::vector<Index>& scratch) {
     }
 }
 
-// Deletions from which activation is shared among threads (each costs about
-// four decisions).
-constexpr size_t kParallelDeletions = 8192;
+// Deletions per chunk of their activation (each costs about four
+// decisions).
+constexpr size_t kChunkDeletions = 4096;
+
+// One chunk of a subiteration's activation: the voxels it adds to the list,
+// sorted, and sort_entries' buffer.
+template <class Index>
+struct alignas(kCacheLine) ActivatedChunk {
+    std::vector<Index> added, scratch;
+};
 
 // Applies a subiteration's decisions, t its orientation: the expired voxels
 // leave the list, the deleted ones (`deletions`, in storage order) become
 // background, and every interior object neighbour of a deleted voxel is
-// stamped active from t; each thread's share of those not in the list yet
+// stamped active from t; each chunk's share of those not in the list yet
 // goes, sorted, to its `added`. All deletions are applied before any
 // neighbour is looked at, so no voxel deleted now is activated.
 //
-// Threads share the work by ranges of voxel indices, cut at deletions:
-// each applies the expiries and deletions in its own range, waits for the
-// others, then reads and writes only the bytes of its own range, taking
-// every deletion within `reach` of it (some are taken by two threads, each
-// for its own side). So no byte is written by two threads, none is read
-// while another thread writes it, and the shares' sorted lists, put one
-// after the other, are in storage order.
+// The chunks are ranges of voxel indices, cut at deletions. In a first step
+// each applies the expiries and deletions in its own range; in a second it
+// reads and writes only the bytes of its own range, taking every deletion
+// within `reach` of it (some are taken by two chunks, each for its own
+// side). So no byte is written by two chunks, none is read while another
+// chunk writes it, and the chunks' sorted lists, put one after the other,
+// are in storage order.
 template <class Index>
-void delete_and_activate(unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M, int64_t S, int t,
-                         const std::vector<Index>& deletions, std::vector<ShareLists<Index>>& shares) {
+void delete_and_activate(WorkTeam& team, unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M,
+                         int64_t S, int t, const std::vector<Index>& deletions,
+                         const ChunkOutputs<DecidedChunk<Index>>& decided,
+                         ChunkOutputs<ActivatedChunk<Index>>& chunks) {
     const unsigned char fresh = activated_in(t);
     const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
     const size_t n = deletions.size();
-    const int wanted = n >= kParallelDeletions ? static_cast<int>(shares.size()) : 1;
-    run_shared(wanted, [&](int k, int count) {
-        const int64_t low = k == 0 ? INT64_MIN : static_cast<int64_t>(deletions[n * k / count]);
-        const int64_t high = k + 1 == count ? INT64_MAX : static_cast<int64_t>(deletions[n * (k + 1) / count]);
-        // The entries of a list in storage order that lie in [low, high).
-        const auto in_range = [&](const std::vector<Index>& list) {
-            return std::make_pair(
-                k == 0 ? list.begin() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(low)),
-                k + 1 == count ? list.end() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(high)));
-        };
+    const size_t count = std::clamp<size_t>(n / kChunkDeletions, 1, WorkTeam::kMaxChunks);
+    chunks.use(count);
+    // Chunk c's range of voxel indices is [low(c), low(c + 1)), the first
+    // from the lowest index and the last to the highest.
+    const auto low = [&](size_t c) { return static_cast<int64_t>(deletions[n * c / count]); };
+    // The entries of a list in storage order that lie in chunk c's range.
+    const auto in_range = [&](const std::vector<Index>& list, size_t c) {
+        return std::make_pair(
+            c == 0 ? list.begin() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(low(c))),
+            c + 1 == count ? list.end() : std::lower_bound(list.begin(), list.end(), static_cast<Index>(low(c + 1))));
+    };
+    team.run(static_cast<uint32_t>(count), [&](uint32_t c) {
         // Scattered single-byte writes, each likely a cache miss: shared
         // like the activation.
-        for (const ShareLists<Index>& share : shares) {
-            const auto expired = in_range(share.expired);
+        for (const DecidedChunk<Index>& decisions : decided) {
+            const auto expired = in_range(decisions.expired, c);
             for (auto x = expired.first; x != expired.second; ++x) volume[*x] = kObject;
         }
         // The deletions are far apart in a large sparse volume, so each write
         // waits for memory: the blocks that activation reads next are asked
-        // for here, ahead of the writes, and are in the caches after the
-        // barrier.
-        const auto deleted_here = in_range(deletions);
+        // for here, ahead of the writes, and are in the caches for the next
+        // step.
+        const auto deleted_here = in_range(deletions, c);
+        prefetch_first(volume, deleted_here.first, deleted_here.second, M, S);
         for (auto x = deleted_here.first; x != deleted_here.second; ++x) {
-            if (deleted_here.second - x > static_cast<ptrdiff_t>(kPrefetchAhead)) {
-                prefetch_block(volume + x[kPrefetchAhead], M, S);
-            }
+            prefetch_ahead(volume, x, deleted_here.second, M, S);
             volume[*x] = 0;
         }
-        wait_for_team();  // every deletion applied before any neighbour is looked at
-        std::vector<Index>& added = shares[k].added;
-        // The deletions within reach of [low, high).
-        const auto first = k == 0 ? deletions.begin()
-                                  : std::lower_bound(deletions.begin(), deletions.end(), low - reach);
-        const auto last = k + 1 == count ? deletions.end()
-                                         : std::upper_bound(deletions.begin(), deletions.end(), high + reach);
+    });
+    // Every deletion is applied before any neighbour is looked at.
+    team.run(static_cast<uint32_t>(count), [&](uint32_t c) {
+        std::vector<Index>& added = chunks[c].added;
+        added.clear();
+        const int64_t from = c == 0 ? INT64_MIN : low(c), to = c + 1 == count ? INT64_MAX : low(c + 1);
+        // The deletions within reach of [from, to).
+        const auto first =
+            c == 0 ? deletions.begin() : std::lower_bound(deletions.begin(), deletions.end(), from - reach);
+        const auto last =
+            c + 1 == count ? deletions.end() : std::upper_bound(deletions.begin(), deletions.end(), to + reach);
+        prefetch_first(volume, first, last, M, S);
         for (auto deleted = first; deleted != last; ++deleted) {
-            if (last - deleted > static_cast<ptrdiff_t>(kPrefetchAhead)) {
-                prefetch_block(volume + deleted[kPrefetchAhead], M, S);
-            }
+            prefetch_ahead(volume, deleted, last, M, S);
             const int64_t x = *deleted;
             // A run of deletions along a row shares its rows' words: up
             // to kRunVoxels of them, whose rows span at most 8 bytes.
             ptrdiff_t run = 1;
             while (run < kRunVoxels && run < last - deleted && static_cast<int64_t>(deleted[run]) == x + run) ++run;
-            if (x - reach - 1 >= low && x + run + reach < high) {
-                // The nine rows of the run's block, an 8-byte word each,
-                // all inside the range: the lower slices' rows read the
-                // word that starts with them, the upper slice's the word
-                // that ends with them, which stays inside the volume.
-                const int width = static_cast<int>(run) + 2;
-                for (int a = 0; a < 3; ++a) {
-                    for (int b = 0; b < 3; ++b) {
-                        const int64_t row = x + vol_neighbors[9 * a + 3 * b];
-                        const int lead = a == 2 ? 8 - width : 0;
-                        activate_row(volume + row - lead, lead, width, fresh, static_cast<Index>(row - lead), added);
+            // The nine rows of the run's block, each in one 8-byte word
+            // where that word lies in the range: the lower slices' rows in
+            // the word that starts with them, the upper slice's in the word
+            // that ends with them, which stays inside the volume. Rows
+            // near the range's ends go a byte at a time, their bytes
+            // outside it left to the chunk whose range holds them.
+            const int width = static_cast<int>(run) + 2;
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) {
+                    const int64_t row = x + vol_neighbors[9 * a + 3 * b];
+                    const int lead = a == 2 ? 8 - width : 0;
+                    const int64_t word = row - lead;
+                    if (word >= from && word + 8 <= to) {
+                        activate_row(volume + word, lead, width, fresh, static_cast<Index>(word), added);
+                    } else {
+                        for (int64_t y = std::max(row, from); y < std::min(row + width, to); ++y) {
+                            activate_voxel(volume, y, fresh, added);
+                        }
                     }
                 }
-                deleted += run - 1;
-            } else {
-                for (const int64_t offset : vol_neighbors) {
-                    if (x + offset >= low && x + offset < high) activate_voxel(volume, x + offset, fresh, added);
-                }
             }
+            deleted += run - 1;
         }
-        sort_entries(added, shares[k].scratch);
+        sort_entries(added, chunks[c].scratch);
     });
 }
 
-// Merges the shares' added voxels (sorted, and in storage order one share
+// Merges the chunks' added voxels (sorted, and in storage order one chunk
 // after the other) into `active`, which is in storage order too: each
 // subiteration then walks the volume forwards instead of jumping around it.
 // Merged from the back, in place, on one thread: it only moves entries, and
 // threads merging into a second buffer took longer (the buffer's writes
 // cost more than the moves they share).
 template <class Index>
-void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<Index>>& shares) {
+void merge_into_list(std::vector<Index>& active, const ChunkOutputs<ActivatedChunk<Index>>& chunks) {
     size_t from = active.size(), to = from;
-    for (const ShareLists<Index>& share : shares) to += share.added.size();
+    for (const ActivatedChunk<Index>& chunk : chunks) to += chunk.added.size();
     active.resize(to);
-    for (size_t k = shares.size(); k-- > 0;) {
-        const std::vector<Index>& added = shares[k].added;
+    for (size_t k = chunks.size(); k-- > 0;) {
+        const std::vector<Index>& added = chunks[k].added;
         for (size_t take = added.size(); take > 0;) {
             if (from > 0 && active[from - 1] > added[take - 1]) {
                 active[--to] = active[--from];
@@ -585,35 +609,36 @@ void merge_into_list(std::vector<Index>& active, const std::vector<ShareLists<In
     }
 }
 
-// Volume bytes from which seeding is shared among threads: reading a large
-// volume, and the first writes to a fresh output's pages, go faster on
-// several cores than on one.
-constexpr int64_t kParallelSeedBytes = int64_t{1} << 20;
+// Volume bytes from which a thinning runs on several threads: reading a
+// large volume, and the first writes to a fresh output's pages, go faster
+// on several cores than on one.
+constexpr int64_t kParallelBytes = int64_t{1} << 20;
 
-// Seeds the lists from the whole volume (seed_columns), shared among threads
-// by parts of at least two whole slices, in two rounds: first every slice of
-// each part but its last, then the last ones. A slice reads only its own
-// bytes and those of the slices next to it, and a round never writes a
-// slice that another part reads in it, so no byte is read and written at
-// the same time, even in place (where a voxel's byte is also another's
-// neighbour; seeding changes no byte's zeroness, so every read sees what
-// the input held). The parts' lists, put one after the other, are in
-// storage order whatever the parts.
+// The most parts seeding cuts a volume into: enough for the threads to
+// finish together.
+constexpr int64_t kSeedParts = 16;
+
+// Seeds the lists from the whole volume (seed_columns), by parts of at
+// least two whole slices, in two steps: first every slice of each part but
+// its last, then the last ones. A slice reads only its own bytes and those
+// of the slices next to it, and a step never writes a slice that another
+// part reads in it, so no byte is read and written at the same time, even
+// in place (where a voxel's byte is also another's neighbour; seeding
+// changes no byte's zeroness, so every read sees what the input held). The
+// parts' lists, put one after the other, are in storage order whatever the
+// parts.
 template <class Index>
-void seed_active_list(const unsigned char* source, unsigned char* volume, int64_t M, int64_t N, int64_t P,
-                      std::vector<Index>& active, std::vector<Index>& outer) {
-    const int wanted = M * N * P >= kParallelSeedBytes ? max_threads() : 1;
-    const int parts = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, P / 2)));
-    // Each part's active and outer lists from each round.
+void seed_active_list(WorkTeam& team, const unsigned char* source, unsigned char* volume, int64_t M, int64_t N,
+                      int64_t P, std::vector<Index>& active, std::vector<Index>& outer) {
+    const int64_t parts = team.threads() > 1 ? std::max<int64_t>(1, std::min(kSeedParts, P / 2)) : 1;
+    // Each part's active and outer lists from each step.
     std::vector<std::vector<Index>> lists(4 * static_cast<size_t>(parts));
     for (int last_slices = 0; last_slices < 2; ++last_slices) {
-        run_shared(parts, [&](int k, int count) {
-            for (int part = k; part < parts; part += count) {
-                const int64_t first = P * part / parts, last = P * (part + 1) / parts - 1;  // the part's last slice
-                std::vector<Index>* to = &lists[4 * static_cast<size_t>(part) + 2 * last_slices];
-                const int64_t begin_slice = last_slices ? last : first, end_slice = last_slices ? last + 1 : last;
-                seed_columns(source, volume, M, N, P, begin_slice * N, end_slice * N, to[0], to[1]);
-            }
+        team.run(static_cast<uint32_t>(parts), [&](uint32_t part) {
+            const int64_t first = P * part / parts, last = P * (part + 1) / parts - 1;  // the part's last slice
+            std::vector<Index>* to = &lists[4 * static_cast<size_t>(part) + 2 * last_slices];
+            const int64_t begin_slice = last_slices ? last : first, end_slice = last_slices ? last + 1 : last;
+            seed_columns(source, volume, M, N, P, begin_slice * N, end_slice * N, to[0], to[1]);
         });
     }
     active = std::move(lists[0]);
@@ -635,24 +660,26 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     fill_face_directions(vol_neighbors, faces);
 
     std::vector<Index> active, outer, deletions;
-    std::vector<ShareLists<Index>> shares;
-    seed_active_list(source, volume, M, N, P, active, outer);
-
+    ChunkOutputs<DecidedChunk<Index>> decided;
+    ChunkOutputs<ActivatedChunk<Index>> activated;
     std::vector<int64_t> per_pass;
-    for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
-        const int t = static_cast<int>(subiteration % 12);
-        decide_deletions(volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, shares);
-        deletions.clear();
-        for (const ShareLists<Index>& share : shares) {
-            deletions.insert(deletions.end(), share.deleted.begin(), share.deleted.end());
+    WorkTeam::with_threads(M * N * P >= kParallelBytes ? max_threads() : 1, [&](WorkTeam& team) {
+        seed_active_list(team, source, volume, M, N, P, active, outer);
+        for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
+            const int t = static_cast<int>(subiteration % 12);
+            decide_deletions(team, volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, decided);
+            deletions.clear();
+            for (const DecidedChunk<Index>& chunk : decided) {
+                deletions.insert(deletions.end(), chunk.deleted.begin(), chunk.deleted.end());
+            }
+            delete_and_activate(team, volume, vol_neighbors, M, S, t, deletions, decided, activated);
+            if (deletions.empty()) continue;
+            merge_into_list(active, activated);
+            const size_t pass = static_cast<size_t>(subiteration / 12);
+            if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
+            per_pass[pass] += static_cast<int64_t>(deletions.size());
         }
-        delete_and_activate(volume, vol_neighbors, M, S, t, deletions, shares);
-        if (deletions.empty()) continue;
-        merge_into_list(active, shares);
-        const size_t pass = static_cast<size_t>(subiteration / 12);
-        if (per_pass.size() <= pass) per_pass.resize(pass + 1, 0);
-        per_pass[pass] += static_cast<int64_t>(deletions.size());
-    }
+    });
 
     for (const Index x : outer) volume[x] = 1;
     if (pass_deletions) {

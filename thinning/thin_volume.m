@@ -22,10 +22,11 @@
 %   proportion to its true elements. On large volumes the read of A and
 %   each subiteration's decisions and deletions are shared among OpenMP's
 %   threads (the OMP_NUM_THREADS environment setting; default one per
-%   processor). On a machine whose processors are busy with other work,
-%   set OMP_WAIT_POLICY to passive before the host starts, so that threads
-%   waiting for each other yield their processor instead of spinning. As
-%   for every large result, GNU Octave started with
+%   processor) in small parts, which each thread takes as it comes free:
+%   a thread held up by other work on its processor leaves its parts to
+%   the others instead of holding them up, and a thread with nothing left
+%   to do yields its processor. As for every large result, GNU Octave
+%   started with
 %
 %      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
 %

@@ -1,10 +1,12 @@
-// Core thinnings in threads of one process at the same time.
+// Core thinnings in threads of one process at the same time, and one
+// thinning shared among threads.
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
 #include "concurrent_jobs.hpp"
+#include "omp_threads.hpp"
 #include "thinning_internal.hpp"
 
 TEST(ThinningConcurrency, TwoCoreThinningsAtOnce) {
@@ -22,4 +24,19 @@ TEST(ThinningConcurrency, TwoCoreThinningsAtOnce) {
     }
     for (auto& thread : threads) thread.join();
     for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+// A volume large enough to be shared among threads, thinned on several: the
+// same bits as on one (and, under ThreadSanitizer, no byte or list that two
+// threads touch without order).
+TEST(ThinningConcurrency, OneThinningOnSeveralThreads) {
+    const Volume input = blobs(128, 128, 80, 0.5, 41);
+    Volume expected = input;
+    use_threads(1);
+    thinVolume(expected.bytes.data(), expected.M, expected.N, expected.P);
+    use_threads(4);
+    Volume shared = input;
+    thinVolume(shared.bytes.data(), shared.M, shared.N, shared.P);
+    use_all_processors();
+    EXPECT_EQ(shared.bytes, expected.bytes);
 }

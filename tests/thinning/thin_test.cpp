@@ -281,11 +281,12 @@ TEST(Thinning, ColumnsAroundRunsOfSixtyFourRows) {
     }
 }
 
-// Volumes whose lists are long enough to share each subiteration among
-// threads give the same bits on one thread, on two, and on many more threads
-// than the machine has processors: the shares then end at many places in
-// the volume, some closer together than a voxel's neighbours reach. The
-// large one is also seeded by several threads, in place and into a fresh
+// Volumes whose lists are long enough to cut each subiteration into chunks
+// give the same bits on one thread, on two, and on many more threads than
+// the machine has processors. The activation's chunks end at several places
+// in the volume, which deleted voxels on either side reach across (the more
+// tubes' at two, the large blobs' at up to twelve). The large volume
+// is also seeded and thinned by several threads, in place and into a fresh
 // buffer. The smaller volumes are held to the straightforward driver; the
 // large one (seconds for that driver) to the fast driver on one thread.
 TEST(Thinning, SameResultOnAnyNumberOfThreads) {
@@ -296,6 +297,7 @@ TEST(Thinning, SameResultOnAnyNumberOfThreads) {
     } cases[] = {
         {"blobs", blobs(72, 64, 56, 0.5, 31), true},
         {"tubes", tubes(96, 80, 48, 24, 5.0, 32), true},
+        {"more tubes", tubes(128, 96, 64, 60, 5.0, 37), true},
         {"noise", noise(64, 48, 40, 0.7, 33), true},
         {"large blobs", blobs(128, 128, 96, 0.5, 36), false},
     };

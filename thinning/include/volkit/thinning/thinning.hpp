@@ -41,10 +41,11 @@ bool TransformNeighborhood(bool (*source)[3][3], char code, bool (*destination)[
 // per subiteration grows with the object's border, not with the volume.
 // When `pass_deletions` is given it receives the number of voxels deleted in
 // each pass, the last (empty) pass included. Any number of thinnings may
-// run at once on different volumes. On large lists a subiteration's
-// decisions, and the activation of its deleted voxels' neighbours, are
-// shared among OpenMP's threads (omp_get_max_threads()); the result is the
-// same for any thread count. Besides the volume it keeps
+// run at once on different volumes. On large volumes the first read, a
+// subiteration's decisions, and the activation of its deleted voxels'
+// neighbours are shared among OpenMP's threads (omp_get_max_threads()) in
+// chunks that each thread takes as it comes free; the result is the same
+// for any thread count. Besides the volume it keeps
 // lists of voxel indices (4 bytes each, 8 for volumes of more than 2^32
 // voxels): the active voxels, a subiteration's deletions and newly active
 // voxels, and the object voxels of the outer layer, none longer than the
