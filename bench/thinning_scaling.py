@@ -87,11 +87,15 @@ def toolkit_seconds(run, bench, directory):
     """{(benchmark, name): median seconds} of thin_call and copy_call; run(name,
     command) returns (stdout, failure) as report_runner.Runner.run does."""
     seconds = {}
-    for kind, repetitions in (("sparse", 5), ("dense", 1)):
+    # A sparse repetition times calls for at least a second, so that a short
+    # burst of other work on the shared machine moves its mean less (at 0.2
+    # s, a 2048 x 2048 x 128 repetition was one call); a dense one, seconds
+    # per call on the largest volumes, times one repetition.
+    for kind, repetitions, min_time in (("sparse", 5, 1.0), ("dense", 1, 0.2)):
         out, failure = run(f"thinning_scaling_{kind}",
                            [bench, f"--volumes={os.path.join(directory, '..', 'thinning_volumes')}",
                             f"--scaling={directory}", f"--benchmark_filter=^(thin|copy)_call/{kind}_",
-                            f"--benchmark_repetitions={repetitions}", "--benchmark_min_time=0.2",
+                            f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
                             # calls and copies in a random order, as report_runner.gbench runs its rows
                             "--benchmark_enable_random_interleaving=true", "--benchmark_format=json"])
         if failure:
@@ -167,8 +171,9 @@ def section(cases, toolkit, skimage, failure, png):
             "`skeletonize_3d` on volumes of 64^3 to 2048 x 2048 x 128 voxels (`bench/thinning_scaling.py`): "
             "dense volumes of smoothed noise (30 % object) and sparse volumes of random tubes of radius 3 "
             "(0.2 % object). *copy* is a fresh logical array of the same size with the volume copied into it, "
-            "in the same host: the least that any call returning a new volume pays. Blank: not run (seconds "
-            "to minutes).", "",
+            "in the same host: the least that any call returning a new volume pays. Sparse figures: the "
+            "median of 5 repetitions of at least 1 s of calls each, calls and copies in a random order; dense "
+            "figures: one repetition. Blank: not run (seconds to minutes).", "",
             "| volume | voxels | object | thin_volume | ns / object voxel | ns / voxel | copy | thin / copy "
             "| skeletonize_3d | thin / skimage |",
             "|---|---|---|---|---|---|---|---|---|---|"]
