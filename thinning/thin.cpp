@@ -483,6 +483,13 @@ void sort_entries(std::vector<Index>& list, std::vector<Index>& scratch) {
 // decisions).
 constexpr size_t kChunkDeletions = 4096;
 
+// The least span of voxel indices of an activation chunk, in reaches (the
+// distance to a voxel's farthest neighbour, one slice and a row): a chunk
+// also reads the deletions within a reach beyond each end of its range, so
+// in a dense volume, where a slice holds many chunks' worth of deletions,
+// narrower chunks would each go over several times the deletions they own.
+constexpr int64_t kChunkReaches = 8;
+
 // One chunk of a subiteration's activation: the voxels it adds to the list,
 // sorted, and sort_entries' buffer.
 template <class Index>
@@ -491,7 +498,8 @@ struct alignas(kCacheLine) ActivatedChunk {
 };
 
 // Applies a subiteration's decisions, t its orientation: the expired voxels
-// leave the list, the deleted ones (`deletions`, in storage order) become
+// (`expired`, in storage order) leave the list, the deleted ones
+// (`deletions`, in storage order) become
 // background, and every interior object neighbour of a deleted voxel is
 // stamped active from t; each chunk's share of those not in the list yet
 // goes, sorted, to its `added`. All deletions are applied before any
@@ -506,13 +514,15 @@ struct alignas(kCacheLine) ActivatedChunk {
 // are in storage order.
 template <class Index>
 void delete_and_activate(WorkTeam& team, unsigned char* volume, const int64_t (&vol_neighbors)[27], int64_t M,
-                         int64_t S, int t, const std::vector<Index>& deletions,
-                         const ChunkOutputs<DecidedChunk<Index>>& decided,
+                         int64_t S, int t, const std::vector<Index>& deletions, const std::vector<Index>& expired,
                          ChunkOutputs<ActivatedChunk<Index>>& chunks) {
     const unsigned char fresh = activated_in(t);
     const int64_t reach = vol_neighbors[26];  // S + M + 1: the farthest neighbour
     const size_t n = deletions.size();
-    const size_t count = std::clamp<size_t>(n / kChunkDeletions, 1, WorkTeam::kMaxChunks);
+    const int64_t span = n == 0 ? 0 : static_cast<int64_t>(deletions.back() - deletions.front());
+    const size_t count =
+        std::clamp<size_t>(std::min<size_t>(n / kChunkDeletions, static_cast<size_t>(span / (kChunkReaches * reach))),
+                           1, WorkTeam::kMaxChunks);
     chunks.use(count);
     // Chunk c's range of voxel indices is [low(c), low(c + 1)), the first
     // from the lowest index and the last to the highest.
@@ -526,10 +536,8 @@ void delete_and_activate(WorkTeam& team, unsigned char* volume, const int64_t (&
     team.run(static_cast<uint32_t>(count), [&](uint32_t c) {
         // Scattered single-byte writes, each likely a cache miss: shared
         // like the activation.
-        for (const DecidedChunk<Index>& decisions : decided) {
-            const auto expired = in_range(decisions.expired, c);
-            for (auto x = expired.first; x != expired.second; ++x) volume[*x] = kObject;
-        }
+        const auto expired_here = in_range(expired, c);
+        for (auto x = expired_here.first; x != expired_here.second; ++x) volume[*x] = kObject;
         // The deletions are far apart in a large sparse volume, so each write
         // waits for memory: the blocks that activation reads next are asked
         // for here, ahead of the writes, and are in the caches for the next
@@ -659,7 +667,7 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     int64_t faces[12][2];
     fill_face_directions(vol_neighbors, faces);
 
-    std::vector<Index> active, outer, deletions;
+    std::vector<Index> active, outer, deletions, expired;
     ChunkOutputs<DecidedChunk<Index>> decided;
     ChunkOutputs<ActivatedChunk<Index>> activated;
     std::vector<int64_t> per_pass;
@@ -668,11 +676,15 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
         for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
             const int t = static_cast<int>(subiteration % 12);
             decide_deletions(team, volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, decided);
+            // The chunks' lists one after the other, in storage order: one
+            // search per activation chunk finds its share of each.
             deletions.clear();
+            expired.clear();
             for (const DecidedChunk<Index>& chunk : decided) {
                 deletions.insert(deletions.end(), chunk.deleted.begin(), chunk.deleted.end());
+                expired.insert(expired.end(), chunk.expired.begin(), chunk.expired.end());
             }
-            delete_and_activate(team, volume, vol_neighbors, M, S, t, deletions, decided, activated);
+            delete_and_activate(team, volume, vol_neighbors, M, S, t, deletions, expired, activated);
             if (deletions.empty()) continue;
             merge_into_list(active, activated);
             const size_t pass = static_cast<size_t>(subiteration / 12);

@@ -283,9 +283,9 @@ TEST(Thinning, ColumnsAroundRunsOfSixtyFourRows) {
 
 // Volumes whose lists are long enough to cut each subiteration into chunks
 // give the same bits on one thread, on two, and on many more threads than
-// the machine has processors. The activation's chunks end at several places
-// in the volume, which deleted voxels on either side reach across (the more
-// tubes' at two, the large blobs' at up to twelve). The large volume
+// the machine has processors. The activation's chunks end at places in the
+// volume which deleted voxels on either side reach across (in the blobs,
+// the more tubes and, up to ten, the large blobs). The large volume
 // is also seeded and thinned by several threads, in place and into a fresh
 // buffer. The smaller volumes are held to the straightforward driver; the
 // large one (seconds for that driver) to the fast driver on one thread.
