@@ -25,6 +25,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "streaming.hpp"
+
 #if defined(_OPENMP)
 #include <omp.h>
 #endif
@@ -171,10 +173,10 @@ private:
         }
     }
 
-    // A thread's share of a task, on a cache line of its own (64 bytes on
-    // the processors we build for): next chunk << 16 | end. 32 bits, which
+    // A thread's share of a task, on a cache line of its own: next chunk
+    // << 16 | end. 32 bits, which
     // every target changes atomically without a library.
-    struct alignas(64) Share {
+    struct alignas(kCacheLine) Share {
         std::atomic<uint32_t> claim{0};
     };
 

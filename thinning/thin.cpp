@@ -326,12 +326,6 @@ VOLKIT_ALWAYS_INLINE void prefetch_ahead(const unsigned char* volume, Iterator e
 // last chunks of a step keep every thread busy.
 constexpr size_t kChunkEntries = 8192;
 
-// Chunks that threads fill at the same time sit on cache lines of their own
-// (64 bytes on the processors we build for): a list append writes its
-// vector's end, and a line that two threads write in turn goes back and
-// forth between their caches.
-constexpr size_t kCacheLine = 64;
-
 // The outputs of a step's chunks. They are kept from one step to the next,
 // so their lists keep their memory; `used` of them belong to the current
 // step. (Returning memory to the system and asking for it again costs a
@@ -357,7 +351,10 @@ private:
     size_t used_ = 0;
 };
 
-// What one chunk of a subiteration's decisions gives.
+// What one chunk of a subiteration's decisions gives. Chunks that threads
+// fill at the same time sit on cache lines of their own: a list append
+// writes its vector's end, and a line that two threads write in turn goes
+// back and forth between their caches.
 template <class Index>
 struct alignas(kCacheLine) DecidedChunk {
     size_t begin = 0, kept = 0;  // the chunk's survivors: `kept` entries from `begin`
@@ -491,7 +488,8 @@ constexpr size_t kChunkDeletions = 4096;
 constexpr int64_t kChunkReaches = 8;
 
 // One chunk of a subiteration's activation: the voxels it adds to the list,
-// sorted, and sort_entries' buffer.
+// sorted, and sort_entries' buffer (on cache lines of its own, as a
+// DecidedChunk).
 template <class Index>
 struct alignas(kCacheLine) ActivatedChunk {
     std::vector<Index> added, scratch;
