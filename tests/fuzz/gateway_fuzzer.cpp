@@ -2,8 +2,9 @@
 // any class, complex or real, shapes with zero-length dimensions (M×0, 0×N,
 // M×N×0), any input and output counts, special values, and paths to small
 // files of every kind for tiff_stack_dims. Each call must return or raise a
-// host error: no fault, no sanitizer report, no exception escaping
-// mexFunction, and every host array and memory block it made released.
+// host error with an identifier and a message: no fault, no sanitizer
+// report, no exception escaping mexFunction, and every host array and
+// memory block it made released.
 //
 // Work per call is bounded: an input holds at most kMaxElements elements,
 // dimensions beyond that only in arrays with no elements, and a pair_blocks3
@@ -265,8 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "%s let an exception escape: %s\n", entry.name, result.message.c_str());
                 std::abort();
             }
-            if (result.message.empty()) {
-                std::fprintf(stderr, "%s raised an error without a message\n", entry.name);
+            if (result.message.empty() || result.identifier.empty()) {
+                std::fprintf(stderr, "%s raised an error without a message or identifier: [%s] %s\n", entry.name,
+                             result.identifier.c_str(), result.message.c_str());
                 std::abort();
             }
         }

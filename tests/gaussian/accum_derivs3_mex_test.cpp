@@ -37,11 +37,11 @@ TEST(AccumDerivs3Gateway, CountAndValidationErrors) {
     const Array s = Array::column({1, 2});
     const Array one = Array::scalar(1);
     expect_errors(cached_module("accum_derivs3"), {
-                                                      {2, {s, s, s, s, s, one}, "", "Seven input required."},
-                                                      {1, {s, s, s, s, s, one, one, one}, "", "Seven input required."},
-                                                      {1, {s, s, s, s, s, one, one}, "", "Two output required."},
-                                                      {0, {s, s, s, s, s, one, one}, "", "Two output required."},
-                                                      {3, {s, s, s, s, s, one, one}, "", "Two output required."},
+                                                      {2, {s, s, s, s, s, one}, "accum_derivs3:wrongInputCount", "Seven input required."},
+                                                      {1, {s, s, s, s, s, one, one, one}, "accum_derivs3:wrongInputCount", "Seven input required."},
+                                                      {1, {s, s, s, s, s, one, one}, "accum_derivs3:wrongOutputCount", "Two output required."},
+                                                      {0, {s, s, s, s, s, one, one}, "accum_derivs3:wrongOutputCount", "Two output required."},
+                                                      {3, {s, s, s, s, s, one, one}, "accum_derivs3:wrongOutputCount", "Two output required."},
                                                       {2,
                                                        {Array::char_row("ab"), s, s, s, s, one, one},
                                                        "accum_derivs3:notRealDouble",

@@ -34,10 +34,10 @@ TEST(Gauss3Gateway, CountAndValidationErrors) {
     const Array c = Array::row({0, 0, 0});
     const Array one = Array::scalar(1);
     expect_errors(cached_module("gauss3_eval"), {
-                                                    {1, {x, x, x, c, one}, "", "Six input required."},
-                                                    {0, {x, x, x, c, one, one, one}, "", "Six input required."},
-                                                    {0, {x, x, x, c, one, one}, "", "One output required."},
-                                                    {2, {x, x, x, c, one, one}, "", "One output required."},
+                                                    {1, {x, x, x, c, one}, "gauss3_eval:wrongInputCount", "Six input required."},
+                                                    {0, {x, x, x, c, one, one, one}, "gauss3_eval:wrongInputCount", "Six input required."},
+                                                    {0, {x, x, x, c, one, one}, "gauss3_eval:wrongOutputCount", "One output required."},
+                                                    {2, {x, x, x, c, one, one}, "gauss3_eval:wrongOutputCount", "One output required."},
                                                     {1,
                                                      {Array::numeric(mxSINGLE_CLASS, {2, 1}), x, x, c, one, one},
                                                      "gauss3_eval:notRealDouble",

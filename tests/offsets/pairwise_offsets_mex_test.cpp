@@ -45,16 +45,16 @@ TEST(OffsetsGateway, CountAndValidationErrors) {
     const char* const dims_message = "Only 2D point coordinates are supported.";
     expect_errors(cached_module("pairwise_offsets"),
                   {
-                      {2, {p}, "", "Two input parameters required."},
-                      {2, {p, p, p}, "", "Two input parameters required."},
-                      {1, {p, Array::matrix(1, 3)}, "", "Two output parameters required."},
-                      {0, {p, p}, "", "Two output parameters required."},
-                      {1, {p, p}, "", "Two output parameters required."},
-                      {3, {p, p}, "", "Two output parameters required."},
-                      {2, {Array::matrix(2, 1), p}, "", dims_message},
-                      {2, {p, Array::matrix(2, 3)}, "", dims_message},
-                      {2, {Array::matrix(0, 0), p}, "", dims_message},
-                      {2, {Array::numeric(mxDOUBLE_CLASS, {2, 2, 2}), p}, "", dims_message},  // reads as 2x4
+                      {2, {p}, "pairwise_offsets:wrongInputCount", "Two input parameters required."},
+                      {2, {p, p, p}, "pairwise_offsets:wrongInputCount", "Two input parameters required."},
+                      {1, {p, Array::matrix(1, 3)}, "pairwise_offsets:wrongOutputCount", "Two output parameters required."},
+                      {0, {p, p}, "pairwise_offsets:wrongOutputCount", "Two output parameters required."},
+                      {1, {p, p}, "pairwise_offsets:wrongOutputCount", "Two output parameters required."},
+                      {3, {p, p}, "pairwise_offsets:wrongOutputCount", "Two output parameters required."},
+                      {2, {Array::matrix(2, 1), p}, "pairwise_offsets:not2D", dims_message},
+                      {2, {p, Array::matrix(2, 3)}, "pairwise_offsets:not2D", dims_message},
+                      {2, {Array::matrix(0, 0), p}, "pairwise_offsets:not2D", dims_message},
+                      {2, {Array::numeric(mxDOUBLE_CLASS, {2, 2, 2}), p}, "pairwise_offsets:not2D", dims_message},  // reads as 2x4
                       {2,
                        {Array::numeric(mxSINGLE_CLASS, {3, 2}), p},
                        "pairwise_offsets:notRealDouble",
