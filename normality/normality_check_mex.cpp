@@ -21,9 +21,12 @@ int32_t test_case_from(double value) {
 // The identifier's mnemonic of each parameter error of the core.
 const char* parameter_mnemonic(volkit::AdtestParameter parameter) {
     switch (parameter) {
-        case volkit::AdtestParameter::kAdCase: return "badCase";
-        case volkit::AdtestParameter::kAlpha: return "badAlpha";
-        case volkit::AdtestParameter::kCount: return "negativeCount";
+        case volkit::AdtestParameter::kAdCase:
+            return "badCase";
+        case volkit::AdtestParameter::kAlpha:
+            return "badAlpha";
+        case volkit::AdtestParameter::kCount:
+            return "negativeCount";
     }
     return "error";
 }

@@ -60,8 +60,8 @@ std::vector<TableRow> read_table() {
             ADD_FAILURE() << ERROR_TABLE << ":" << line << ": " << columns.size() << " columns, not 6";
             continue;
         }
-        rows.push_back({line, columns[0], std::stoi(columns[1]), columns[2], columns[3], unescape(columns[4]),
-                        columns[5]});
+        rows.push_back(
+            {line, columns[0], std::stoi(columns[1]), columns[2], columns[3], unescape(columns[4]), columns[5]});
     }
     return rows;
 }
@@ -73,9 +73,9 @@ Array table_argument(const std::string& token) {
     }
     const size_t colon = token.find(':');
     if (colon == std::string::npos) return Array::scalar(std::strtod(token.c_str(), nullptr));
-    static const std::map<std::string, mxClassID> classes = {
-        {"double", mxDOUBLE_CLASS}, {"complex", mxDOUBLE_CLASS}, {"single", mxSINGLE_CLASS},
-        {"logical", mxLOGICAL_CLASS}, {"int16", mxINT16_CLASS}, {"int32", mxINT32_CLASS}};
+    static const std::map<std::string, mxClassID> classes = {{"double", mxDOUBLE_CLASS}, {"complex", mxDOUBLE_CLASS},
+                                                             {"single", mxSINGLE_CLASS}, {"logical", mxLOGICAL_CLASS},
+                                                             {"int16", mxINT16_CLASS},   {"int32", mxINT32_CLASS}};
     const std::string class_name = token.substr(0, colon);
     const size_t equals = token.find('=', colon);
     const double value = equals == std::string::npos ? 0.0 : std::strtod(token.c_str() + equals + 1, nullptr);
@@ -84,15 +84,25 @@ Array table_argument(const std::string& token) {
         dims.push_back(std::stoull(d));
     }
     const mxClassID class_id = classes.at(class_name);
-    Array array(mxCreateNumericArray_730(dims.size(), dims.data(), class_id,
-                                         class_name == "complex" ? mxCOMPLEX : mxREAL));
+    Array array(
+        mxCreateNumericArray_730(dims.size(), dims.data(), class_id, class_name == "complex" ? mxCOMPLEX : mxREAL));
     for (size_t i = 0; i < array.numel(); ++i) {
         switch (class_id) {
-            case mxDOUBLE_CLASS: array.data<double>()[i] = value; break;
-            case mxSINGLE_CLASS: array.data<float>()[i] = static_cast<float>(value); break;
-            case mxLOGICAL_CLASS: array.data<mxLogical>()[i] = value != 0; break;
-            case mxINT16_CLASS: array.data<int16_t>()[i] = static_cast<int16_t>(value); break;
-            default: array.data<int32_t>()[i] = static_cast<int32_t>(value); break;
+            case mxDOUBLE_CLASS:
+                array.data<double>()[i] = value;
+                break;
+            case mxSINGLE_CLASS:
+                array.data<float>()[i] = static_cast<float>(value);
+                break;
+            case mxLOGICAL_CLASS:
+                array.data<mxLogical>()[i] = value != 0;
+                break;
+            case mxINT16_CLASS:
+                array.data<int16_t>()[i] = static_cast<int16_t>(value);
+                break;
+            default:
+                array.data<int32_t>()[i] = static_cast<int32_t>(value);
+                break;
         }
     }
     return array;

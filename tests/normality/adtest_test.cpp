@@ -253,8 +253,7 @@ TEST(AdtestCore, ParameterErrorsNameTheirParameter) {
               static_cast<int>(AdtestParameter::kAdCase));
     EXPECT_EQ(parameter_of([&] { adtest(x.data(), 40, 10.0, 2.0, 0.3, 0); }),
               static_cast<int>(AdtestParameter::kAlpha));
-    EXPECT_EQ(parameter_of([] { adtest(nullptr, -1, 0.0, 1.0, 0.05, 0); }),
-              static_cast<int>(AdtestParameter::kCount));
+    EXPECT_EQ(parameter_of([] { adtest(nullptr, -1, 0.0, 1.0, 0.05, 0); }), static_cast<int>(AdtestParameter::kCount));
 }
 
 TEST(AdtestCore, AdtestSortsACopy) {

@@ -122,7 +122,10 @@ TEST(NormalityCheckGateway, Errors) {
                       {1, {x, s, s, alpha, Array::scalar(5)}, "normality_check:badCase", kCaseMessage},
                       {1, {x, s, s, alpha, Array::scalar(kNaN)}, "normality_check:badCase", kCaseMessage},
                       {1, {x, s, s, alpha, Array::scalar(-kInf)}, "normality_check:badCase", kCaseMessage},
-                      {1, {x, s, s, alpha, Array::scalar(4294967296.0 + 3)}, "normality_check:badCase", kCaseMessage},  // would wrap to 3
+                      {1,
+                       {x, s, s, alpha, Array::scalar(4294967296.0 + 3)},
+                       "normality_check:badCase",
+                       kCaseMessage},  // would wrap to 3
                       {1, {x, s, s, Array::scalar(0.05 + 2e-10), s}, "normality_check:badAlpha", kAlphaMessage},
                       {1, {x, s, s, Array::scalar(kNaN), s}, "normality_check:badAlpha", kAlphaMessage},
                       {1, {empty, s, s, Array::scalar(0.3), s}, "normality_check:badAlpha", kAlphaMessage},
