@@ -30,10 +30,11 @@
 %   and the other inputs are not read.
 %
 %   Errors:
-%      'Seven input required.' / 'Two output required.'  wrong argument counts
-%      accum_derivs3:notRealDouble   an input is not a real double array
-%      accum_derivs3:tooFewElements  V, W, A, B, SXY or SZ is shorter than read
-%      accum_derivs3:tooLarge        M is 2^31 or more
+%      accum_derivs3:wrongInputCount   'Seven input required.'
+%      accum_derivs3:wrongOutputCount  'Two output required.'
+%      accum_derivs3:notRealDouble     an input is not a real double array
+%      accum_derivs3:tooFewElements    V, W, A, B, SXY or SZ is shorter than read
+%      accum_derivs3:tooLarge          M is 2^31 or more
 %
 %   Example:
 %      [g, H] = accum_derivs3(1, 2, 3, 1, 0.5, 1, 2);

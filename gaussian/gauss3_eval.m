@@ -25,10 +25,11 @@
 %   inputs are not read.
 %
 %   Errors:
-%      'Six input required.' / 'One output required.'  wrong argument counts
-%      gauss3_eval:notRealDouble   an input is not a real double array
-%      gauss3_eval:tooFewElements  Y, Z, C, SXY or SZ is shorter than read
-%      gauss3_eval:tooLarge        M is 2^31 or more
+%      gauss3_eval:wrongInputCount   'Six input required.'
+%      gauss3_eval:wrongOutputCount  'One output required.'
+%      gauss3_eval:notRealDouble     an input is not a real double array
+%      gauss3_eval:tooFewElements    Y, Z, C, SXY or SZ is shorter than read
+%      gauss3_eval:tooLarge          M is 2^31 or more
 %
 %   Example:
 %      % one lateral and one axial width from the centre: exp(-1)

@@ -34,10 +34,11 @@
 %   the result does not depend on it.
 %
 %   Errors:
-%      'Four input required.' / 'One output required.'  wrong argument counts
-%      pair_blocks3:notRealDouble   an input is not a real double array
-%      pair_blocks3:tooFewElements  V, W or A holds fewer than M*N elements
-%      pair_blocks3:tooLarge        N is too large for the 3N-by-3N result
+%      pair_blocks3:wrongInputCount   'Four input required.'
+%      pair_blocks3:wrongOutputCount  'One output required.'
+%      pair_blocks3:notRealDouble     an input is not a real double array
+%      pair_blocks3:tooFewElements    V, W or A holds fewer than M*N elements
+%      pair_blocks3:tooLarge          N is too large for the 3N-by-3N result
 %
 %   Example:
 %      K = pair_blocks3([1 4], [2 5], [3 6], [1 1]);

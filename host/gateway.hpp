@@ -68,10 +68,10 @@
 
 namespace volkit {
 
-// An error to raise through the host, with an optional identifier.
+// An error to raise through the host, always with an identifier, so that
+// callers in every host can tell errors apart without parsing messages.
 class GatewayError : public std::runtime_error {
 public:
-    explicit GatewayError(const std::string& message) : std::runtime_error(message) {}
     GatewayError(const std::string& identifier, const std::string& message)
         : std::runtime_error(message), identifier_(identifier) {}
     const std::string& identifier() const noexcept { return identifier_; }
@@ -126,11 +126,12 @@ public:
 
     const char* function() const { return function_; }
 
-    // The fixed count messages carry no identifier, as the hosts raise them.
-    static void check_counts(int nrhs, int inputs, const char* input_message, int nlhs, int outputs,
-                             const char* output_message) {
-        if (nrhs != inputs) throw GatewayError(input_message);
-        if (nlhs != outputs) throw GatewayError(output_message);
+    // The count messages are fixed texts that callers may compare; the
+    // identifiers say which count was wrong.
+    void check_counts(int nrhs, int inputs, const char* input_message, int nlhs, int outputs,
+                      const char* output_message) const {
+        if (nrhs != inputs) fail("wrongInputCount", input_message);
+        if (nlhs != outputs) fail("wrongOutputCount", output_message);
     }
 
     [[noreturn]] void fail(const char* mnemonic, const std::string& message) const {
@@ -263,7 +264,6 @@ void run_gateway(const char* function, Body&& body) {
         std::snprintf(identifier, sizeof identifier, "%s:%s", function, memory ? "outOfMemory" : "error");
         std::snprintf(message, sizeof message, "%s", memory ? "Out of memory." : error.what());
     }
-    if (identifier[0] == '\0') mexErrMsgTxt(message);
     mexErrMsgIdAndTxt(identifier, "%s", message);
 }
 

@@ -17,12 +17,13 @@
 %   OMP_NUM_THREADS environment setting); the result does not depend on it.
 %
 %   Errors:
-%      'Two input required.' / 'One output required.'  wrong argument counts
-%      data:TypeError      X is neither single nor double
-%      fill_nan:notReal    X is complex or sparse
-%      fill_nan:badFill    V is not real numeric or logical (char, cell,
-%                          struct, complex, sparse)
-%      fill_nan:emptyFill  V is empty but X holds NaN
+%      fill_nan:wrongInputCount   'Two input required.'
+%      fill_nan:wrongOutputCount  'One output required.'
+%      data:TypeError             X is neither single nor double
+%      fill_nan:notReal           X is complex or sparse
+%      fill_nan:badFill           V is not real numeric or logical (char,
+%                                 cell, struct, complex, sparse)
+%      fill_nan:emptyFill         V is empty but X holds NaN
 %
 %   Speed: one streaming pass at the machine's memory bandwidth.
 %   On Linux a new page of memory costs a page fault at its first write, which

@@ -162,9 +162,9 @@ void radix_sort(const double* x, size_t n, double* sorted, uint64_t* keys) {
 void check_arguments(int32_t n, int32_t ad_case) {
     // As unsigned, every value outside 0..4 (negative ones included) is above 4.
     if (static_cast<uint32_t>(ad_case) > 4u) {
-        throw std::invalid_argument("'adCase' must be an integer between 0 and 4.");
+        throw AdtestParameterError(AdtestParameter::kAdCase, "'adCase' must be an integer between 0 and 4.");
     }
-    if (n < 0) throw std::invalid_argument("The sample count must not be negative.");
+    if (n < 0) throw AdtestParameterError(AdtestParameter::kCount, "The sample count must not be negative.");
 }
 
 // Terms of the sum formed together, the length of the blocks on the stack.
@@ -327,7 +327,8 @@ bool decide(double A, double alpha, int32_t ad_case) {
     for (int k = 0; k < 7; ++k) {
         if (std::fabs(alpha - alphaVec[k]) < 1e-10) return A > ctable[7 * ad_case + k];
     }
-    throw std::invalid_argument("Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005");
+    throw AdtestParameterError(AdtestParameter::kAlpha,
+                               "Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace volkit {
 // bit for bit. n = 0 and a NaN anywhere give the quiet NaN
 // 0x7FF8000000000000 on every platform; a value whose distribution value
 // rounds to 0 or 1 gives +Inf.
-// Throws std::invalid_argument "'adCase' must be an integer between 0 and 4."
+// Throws AdtestParameterError "'adCase' must be an integer between 0 and 4."
 // when ad_case is outside 0..4 (checked before anything else), and for n < 0.
 double adtest_statistic(const double* x, int32_t n, double mean, double sd, int32_t ad_case);
 

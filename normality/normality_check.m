@@ -49,17 +49,17 @@
 %   that F is exactly 0 or 1 gives A = Inf and D = 1; SIGMA = 0 gives D = 1,
 %   or D = 0 when some X equals MU.
 %
-%   Errors (the first four carry no identifier):
-%      Five input required.             wrong number of inputs
-%      One output required.             wrong number of outputs
-%      'adCase' must be an integer between 0 and 4.
-%                                       ADCASE outside 0 to 4, or NaN
-%      Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005
-%                                       ALPHA not one of the seven levels
-%      normality_check:notRealDouble    an input is not a real double array
-%      normality_check:tooFewElements   MU, SIGMA, ALPHA or ADCASE is empty
-%      normality_check:tooLarge         X has 2^31 or more elements
-%      normality_check:outOfMemory      no memory for the scratch (n values)
+%   Errors:
+%      normality_check:wrongInputCount   'Five input required.'
+%      normality_check:wrongOutputCount  'One output required.'
+%      normality_check:badCase           ADCASE outside 0 to 4, or NaN:
+%         'adCase' must be an integer between 0 and 4.
+%      normality_check:badAlpha          ALPHA not one of the seven levels:
+%         Admissible 'alpha' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005
+%      normality_check:notRealDouble     an input is not a real double array
+%      normality_check:tooFewElements    MU, SIGMA, ALPHA or ADCASE is empty
+%      normality_check:tooLarge          X has 2^31 or more elements
+%      normality_check:outOfMemory       no memory for the scratch (n values)
 %   When both ADCASE and ALPHA are invalid, the ADCASE error is raised.
 %
 %   Speed: for large X (from 65536 elements on) the terms of the sum are

@@ -1,7 +1,6 @@
 // d = normality_check(x, mu, sigma, alpha, ad_case): Anderson–Darling test of
 // the sample x, taken in storage order as already sorted, against N(mu, sigma^2).
 #include <cstdint>
-#include <stdexcept>
 
 #include "gateway.hpp"
 #include "mex.h"
@@ -19,6 +18,19 @@ int32_t test_case_from(double value) {
     return -1;
 }
 
+// The identifier's mnemonic of each parameter error of the core.
+const char* parameter_mnemonic(volkit::AdtestParameter parameter) {
+    switch (parameter) {
+        case volkit::AdtestParameter::kAdCase:
+            return "badCase";
+        case volkit::AdtestParameter::kAlpha:
+            return "badAlpha";
+        case volkit::AdtestParameter::kCount:
+            return "negativeCount";
+    }
+    return "error";
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -33,9 +45,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         bool reject;
         try {
             reject = adtest_sorted_data(x.data, x.rows, mu, sigma, alpha, ad_case);
-        } catch (const std::invalid_argument& error) {
-            // The core's parameter errors reach the caller as plain messages.
-            throw volkit::GatewayError(error.what());
+        } catch (const volkit::AdtestParameterError& error) {
+            // The core's parameter errors reach the caller with their own messages.
+            gw.fail(parameter_mnemonic(error.parameter()), error.what());
         }
         plhs[0] = mxCreateDoubleScalar(reject ? 1.0 : 0.0);
     });

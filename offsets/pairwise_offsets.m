@@ -18,11 +18,12 @@
 %   2^31 rows each.
 %
 %   Errors:
-%      'Two input parameters required.'            not two inputs
-%      'Two output parameters required.'           not two outputs
-%      'Only 2D point coordinates are supported.'  P or Q has not 2 columns
-%      pairwise_offsets:notRealDouble              P or Q is not real double
-%      pairwise_offsets:tooLarge                   2^31 rows or more
+%      pairwise_offsets:wrongInputCount   'Two input parameters required.'
+%      pairwise_offsets:wrongOutputCount  'Two output parameters required.'
+%      pairwise_offsets:not2D             P or Q has not 2 columns:
+%         'Only 2D point coordinates are supported.'
+%      pairwise_offsets:notRealDouble     P or Q is not real double
+%      pairwise_offsets:tooLarge          2^31 rows or more
 %
 %   Speed: one pass writing the 2*M*N outputs, with streaming stores for
 %   large outputs.

@@ -26,7 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const size_t p_columns = mxGetN(prhs[0]);
         const int32_t n = gw.count32(mxGetM(prhs[1]), 2, "Q", "rows");
         const size_t q_columns = mxGetN(prhs[1]);
-        if (p_columns != 2 || q_columns != 2) throw volkit::GatewayError("Only 2D point coordinates are supported.");
+        if (p_columns != 2 || q_columns != 2) gw.fail("not2D", "Only 2D point coordinates are supported.");
         // The core reads the lists as doubles: any other class would be read
         // past its end.
         const double* p = gw.doubles(prhs[0], 1, "P");

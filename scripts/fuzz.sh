@@ -16,6 +16,10 @@ seconds=${1:-600}
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$(nproc)" > build/fuzz.build.log 2>&1 || { tail -50 build/fuzz.build.log; exit 1; }
 
+# As in the fuzz tests: without it LeakSanitizer's own thread can fault at
+# exit in the OpenMP workers' dynamic TLS (tests/fuzz/CMakeLists.txt says more).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
+
 failed=0
 for fuzzer in build/fuzz/fuzzers/*; do
   name=$(basename "$fuzzer")

@@ -39,8 +39,10 @@
 %      B    logical M-by-N-by-P
 %
 %   Errors:
-%      'This function accepts exactly 1 input argument - a binary 3D matrix!'
-%      'This function has exactly 1 output argument - a binary 3D matrix!'
+%      thin_volume:wrongInputCount
+%         'This function accepts exactly 1 input argument - a binary 3D matrix!'
+%      thin_volume:wrongOutputCount
+%         'This function has exactly 1 output argument - a binary 3D matrix!'
 %      thin_volume:not3D        'The input matrix must be 3D!'
 %      thin_volume:notLogical   'The input matrix must be logical!'
 %      thin_volume:outOfMemory  no memory for the lists of candidate voxels

@@ -21,14 +21,16 @@ namespace {
 
 constexpr const char kImagesKey[] = "images=";
 
-// The first "images=" that stands as a key of ImageJ's key=value lines: at
-// the start or after white space, so not inside another key ("nimages=")
-// or a value ("unit=images=7", which a user may type for a single image,
-// of which ImageJ writes no count).
+// The first "images=" that starts a line: ImageJ writes one key=value pair
+// per line and reads the description line by line, so a key begins at the
+// start of the description or after a CR or LF. Anywhere else it lies
+// inside another key ("nimages=") or a value, such as a unit the user typed
+// for a single image ("unit=ImageJ images=7"): blanks and tabs belong to
+// the value, and ImageJ writes no count for a single image.
 const char* find_images_key(const char* description) {
     for (const char* found = std::strstr(description, kImagesKey); found != nullptr;
          found = std::strstr(found + 1, kImagesKey)) {
-        if (found == description || std::strchr(" \t\r\n", found[-1]) != nullptr) return found;
+        if (found == description || found[-1] == '\n' || found[-1] == '\r') return found;
     }
     return nullptr;
 }

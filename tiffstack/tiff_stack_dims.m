@@ -11,10 +11,11 @@
 %   directory's description was written by ImageJ (it contains 'ImageJ') and
 %   holds an 'images=' count from 1 to 4294967295, that count is returned
 %   instead; a count of 0 or less, or a larger one, is ignored. 'images=' is
-%   taken only as a key of ImageJ's key=value lines, at the start of the
-%   description or after a blank, tab or line break, never inside another
-%   key or a value: ImageJ writes no count for a single image, and a unit
-%   typed as 'unit=images=7' leaves the directory count. The count is of
+%   taken only where a line of the description starts (at its start or
+%   after CR, LF or CR LF), as ImageJ writes and reads its key=value pairs,
+%   one per line; after a blank or a tab it is part of a value, as inside
+%   another key. ImageJ writes no count for a single image, so a unit typed
+%   as 'unit=ImageJ images=7' leaves the directory count. The count is of
 %   directories or images, not channels: a single 48-bit RGB image (which
 %   ImageJ shows as a composite of three channels) is 1 slice.
 %

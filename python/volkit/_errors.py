@@ -5,8 +5,8 @@ class Error(Exception):
     """An error a volkit function raised.
 
     ``identifier`` is the error's identifier as MATLAB reports it
-    (``"gauss3_eval:notRealDouble"``; empty for the errors that carry none),
-    and the message is MATLAB's. Each kind is also the built-in exception
+    (``"gauss3_eval:notRealDouble"``; every error has one), and the message
+    is MATLAB's. Each kind is also the built-in exception
     that fits it: see the subclasses.
     """
 

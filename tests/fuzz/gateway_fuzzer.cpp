@@ -2,8 +2,9 @@
 // any class, complex or real, shapes with zero-length dimensions (M×0, 0×N,
 // M×N×0), any input and output counts, special values, and paths to small
 // files of every kind for tiff_stack_dims. Each call must return or raise a
-// host error: no fault, no sanitizer report, no exception escaping
-// mexFunction, and every host array and memory block it made released.
+// host error with an identifier and a message: no fault, no sanitizer
+// report, no exception escaping mexFunction, and every host array and
+// memory block it made released.
 //
 // Work per call is bounded: an input holds at most kMaxElements elements,
 // dimensions beyond that only in arrays with no elements, and a pair_blocks3
@@ -228,8 +229,9 @@ void trace(const ModuleEntry& entry, int nlhs, const std::vector<Array>& inputs,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // fill_nan and pair_blocks3 on one thread: LeakSanitizer's check at exit faults while it
-    // stops idle LLVM OpenMP workers. The partition itself is tested elsewhere.
+    // The OpenMP loops on one thread unless OMP_NUM_THREADS says otherwise:
+    // for the small calls of a fuzzing run, waking a second thread halves the
+    // inputs tried per second. The replay of the seeds runs on two.
     setenv("OMP_NUM_THREADS", "1", 0);
     files = new Files;
     modules = new std::vector<volkit::Module>;
@@ -265,8 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fprintf(stderr, "%s let an exception escape: %s\n", entry.name, result.message.c_str());
                 std::abort();
             }
-            if (result.message.empty()) {
-                std::fprintf(stderr, "%s raised an error without a message\n", entry.name);
+            if (result.message.empty() || result.identifier.empty()) {
+                std::fprintf(stderr, "%s raised an error without a message or identifier: [%s] %s\n", entry.name,
+                             result.identifier.c_str(), result.message.c_str());
                 std::abort();
             }
         }

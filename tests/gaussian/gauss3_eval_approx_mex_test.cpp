@@ -27,16 +27,17 @@ TEST(Gauss3EvalApproxGateway, EmptyAndErrors) {
     const Array x = Array::column({1, 2});
     const Array c = Array::row({0, 0, 0});
     const Array one = Array::scalar(1);
-    expect_errors(cached_module("gauss3_eval_approx"), {
-                                                           {1, {x, x, x, c, one}, "", "Six input required."},
-                                                           {2, {x, x, x, c, one, one}, "", "One output required."},
-                                                           {1,
-                                                            {Array::numeric(mxSINGLE_CLASS, {2, 1}), x, x, c, one, one},
-                                                            "gauss3_eval_approx:notRealDouble",
-                                                            "Input 1 (x) must be a real double array, not single."},
-                                                           {1,
-                                                            {x, x, Array::scalar(0), c, one, one},
-                                                            "gauss3_eval_approx:tooFewElements",
-                                                            "Input 3 (z) must hold at least 2 elements, but holds 1."},
-                                                       });
+    expect_errors(cached_module("gauss3_eval_approx"),
+                  {
+                      {1, {x, x, x, c, one}, "gauss3_eval_approx:wrongInputCount", "Six input required."},
+                      {2, {x, x, x, c, one, one}, "gauss3_eval_approx:wrongOutputCount", "One output required."},
+                      {1,
+                       {Array::numeric(mxSINGLE_CLASS, {2, 1}), x, x, c, one, one},
+                       "gauss3_eval_approx:notRealDouble",
+                       "Input 1 (x) must be a real double array, not single."},
+                      {1,
+                       {x, x, Array::scalar(0), c, one, one},
+                       "gauss3_eval_approx:tooFewElements",
+                       "Input 3 (z) must hold at least 2 elements, but holds 1."},
+                  });
 }

@@ -60,10 +60,10 @@ TEST(PairBlocks3Gateway, CountAndValidationErrors) {
     const Array short_x = Array::matrix(2, 2);
     expect_errors(cached_module("pair_blocks3"),
                   {
-                      {1, {x, x, x}, "", "Four input required."},
-                      {0, {x, x, x, x, x}, "", "Four input required."},
-                      {0, {x, x, x, x}, "", "One output required."},
-                      {2, {x, x, x, x}, "", "One output required."},
+                      {1, {x, x, x}, "pair_blocks3:wrongInputCount", "Four input required."},
+                      {0, {x, x, x, x, x}, "pair_blocks3:wrongInputCount", "Four input required."},
+                      {0, {x, x, x, x}, "pair_blocks3:wrongOutputCount", "One output required."},
+                      {2, {x, x, x, x}, "pair_blocks3:wrongOutputCount", "One output required."},
                       {1,
                        {Array::numeric(mxSINGLE_CLASS, {2, 3}), x, x, x},
                        "pair_blocks3:notRealDouble",

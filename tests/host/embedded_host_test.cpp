@@ -158,8 +158,8 @@ TEST(GatewayHelpers, CountsValidationAndCoreExceptionsBecomeHostErrors) {
     const Array ok = Array::char_row("ok");
     expect_errors(cached_module("probe_module"),
                   {
-                      {1, {ok}, "", "Two input required."},
-                      {2, {ok, Array::row({1, 2, 3})}, "", "One output required."},
+                      {1, {ok}, "probe:wrongInputCount", "Two input required."},
+                      {2, {ok, Array::row({1, 2, 3})}, "probe:wrongOutputCount", "One output required."},
                       {1,
                        {ok, Array::row({1, 2})},
                        "probe:tooFewElements",

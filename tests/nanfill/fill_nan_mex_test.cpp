@@ -124,10 +124,10 @@ TEST(FillNaNGateway, CountAndClassErrors) {
     const char* const type_message = "Only single and double types are supported!\n";
     expect_errors(cached_module("fill_nan"),
                   {
-                      {1, {x}, "", "Two input required."},
-                      {1, {x, v, v}, "", "Two input required."},
-                      {0, {x, v}, "", "One output required."},
-                      {2, {x, v}, "", "One output required."},
+                      {1, {x}, "fill_nan:wrongInputCount", "Two input required."},
+                      {1, {x, v, v}, "fill_nan:wrongInputCount", "Two input required."},
+                      {0, {x, v}, "fill_nan:wrongOutputCount", "One output required."},
+                      {2, {x, v}, "fill_nan:wrongOutputCount", "One output required."},
                       {1, {Array::numeric(mxINT32_CLASS, {2, 2}), v}, "data:TypeError", type_message},
                       {1, {Array::numeric(mxUINT8_CLASS, {1, 1}), v}, "data:TypeError", type_message},
                       {1, {Array::numeric(mxINT64_CLASS, {0, 0}), v}, "data:TypeError", type_message},

@@ -238,6 +238,24 @@ TEST(AdtestCore, ParameterErrors) {
               "The sample count must not be negative.");
 }
 
+// A host names each parameter error by its parameter.
+TEST(AdtestCore, ParameterErrorsNameTheirParameter) {
+    const std::vector<double> x = normal_sample();
+    const auto parameter_of = [](auto call) {
+        try {
+            call();
+        } catch (const AdtestParameterError& error) {
+            return static_cast<int>(error.parameter());
+        }
+        return -1;
+    };
+    EXPECT_EQ(parameter_of([&] { adtest_sorted_data(x.data(), 40, 10.0, 2.0, 0.05, 5); }),
+              static_cast<int>(AdtestParameter::kAdCase));
+    EXPECT_EQ(parameter_of([&] { adtest(x.data(), 40, 10.0, 2.0, 0.3, 0); }),
+              static_cast<int>(AdtestParameter::kAlpha));
+    EXPECT_EQ(parameter_of([] { adtest(nullptr, -1, 0.0, 1.0, 0.05, 0); }), static_cast<int>(AdtestParameter::kCount));
+}
+
 TEST(AdtestCore, AdtestSortsACopy) {
     // Descending order breaks the pairing of smallest with largest values.
     const std::vector<double> sorted = normal_sample();

@@ -86,10 +86,10 @@ TEST(NormalityCheckGateway, Errors) {
     const Array empty = Array::matrix(0, 0);
     expect_errors(cached_module("normality_check"),
                   {
-                      {1, {x, s, s, alpha}, "", "Five input required."},
-                      {1, {x, s, s, alpha, s, s}, "", "Five input required."},
-                      {0, {x, s, s, alpha, s}, "", "One output required."},
-                      {2, {x, s, s, alpha, s}, "", "One output required."},
+                      {1, {x, s, s, alpha}, "normality_check:wrongInputCount", "Five input required."},
+                      {1, {x, s, s, alpha, s, s}, "normality_check:wrongInputCount", "Five input required."},
+                      {0, {x, s, s, alpha, s}, "normality_check:wrongOutputCount", "One output required."},
+                      {2, {x, s, s, alpha, s}, "normality_check:wrongOutputCount", "One output required."},
                       {1,
                        {Array::numeric(mxSINGLE_CLASS, {3, 1}), s, s, alpha, s},
                        "normality_check:notRealDouble",
@@ -118,15 +118,18 @@ TEST(NormalityCheckGateway, Errors) {
                        {x, s, s, alpha, empty},
                        "normality_check:tooFewElements",
                        "Input 5 (adCase) must hold at least 1 element, but holds 0."},
-                      {1, {x, s, s, alpha, Array::scalar(-1)}, "", kCaseMessage},
-                      {1, {x, s, s, alpha, Array::scalar(5)}, "", kCaseMessage},
-                      {1, {x, s, s, alpha, Array::scalar(kNaN)}, "", kCaseMessage},
-                      {1, {x, s, s, alpha, Array::scalar(-kInf)}, "", kCaseMessage},
-                      {1, {x, s, s, alpha, Array::scalar(4294967296.0 + 3)}, "", kCaseMessage},  // would wrap to 3
-                      {1, {x, s, s, Array::scalar(0.05 + 2e-10), s}, "", kAlphaMessage},
-                      {1, {x, s, s, Array::scalar(kNaN), s}, "", kAlphaMessage},
-                      {1, {empty, s, s, Array::scalar(0.3), s}, "", kAlphaMessage},
-                      {1, {x, s, s, Array::scalar(0.3), Array::scalar(5)}, "", kCaseMessage},
+                      {1, {x, s, s, alpha, Array::scalar(-1)}, "normality_check:badCase", kCaseMessage},
+                      {1, {x, s, s, alpha, Array::scalar(5)}, "normality_check:badCase", kCaseMessage},
+                      {1, {x, s, s, alpha, Array::scalar(kNaN)}, "normality_check:badCase", kCaseMessage},
+                      {1, {x, s, s, alpha, Array::scalar(-kInf)}, "normality_check:badCase", kCaseMessage},
+                      {1,
+                       {x, s, s, alpha, Array::scalar(4294967296.0 + 3)},
+                       "normality_check:badCase",
+                       kCaseMessage},  // would wrap to 3
+                      {1, {x, s, s, Array::scalar(0.05 + 2e-10), s}, "normality_check:badAlpha", kAlphaMessage},
+                      {1, {x, s, s, Array::scalar(kNaN), s}, "normality_check:badAlpha", kAlphaMessage},
+                      {1, {empty, s, s, Array::scalar(0.3), s}, "normality_check:badAlpha", kAlphaMessage},
+                      {1, {x, s, s, Array::scalar(0.3), Array::scalar(5)}, "normality_check:badCase", kCaseMessage},
                   });
 }
 

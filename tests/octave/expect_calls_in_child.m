@@ -1,8 +1,8 @@
 function expect_calls_in_child(cases)
 %EXPECT_CALLS_IN_CHILD  Make calls in a child process, so that a crash fails a test instead of ending the suite.
 %   CASES is an N-by-2 cell array. Each row holds a statement that makes one
-%   call and its expected outcome: the identifier of the error it must raise
-%   ('' for an error without one), or 'returns' when it must succeed. The
+%   call and its expected outcome: the identifier of the error it must raise,
+%   or 'returns' when it must succeed. The
 %   statements run in order in one child Octave (or MATLAB) with the modules
 %   of this suite on its path, and the child prints each outcome as it
 %   occurs. A call that kills the child, or holds it for more than a minute,

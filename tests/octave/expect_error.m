@@ -2,8 +2,7 @@ function expect_error(call, identifier, message, nout)
 %EXPECT_ERROR  Check that CALL() raises an error with this identifier and message.
 %   The call requests NOUT outputs (default 1).
 %   Octave prefixes a MEX error message with the function's name and a colon,
-%   MATLAB does not; either form is accepted. An empty IDENTIFIER means the
-%   error carries none.
+%   MATLAB does not; either form is accepted.
 if nargin < 4
   nout = 1;
 end

@@ -33,10 +33,10 @@ assert(isequal(isnan(H), hit) && isequal(H(~hit), H0(~hit)));
 end
 
 function count_errors
-expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6), '', 'Seven input required.', 2);
-expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7, 8), '', 'Seven input required.', 2);
-expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7), '', 'Two output required.', 1);
-expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7), '', 'Two output required.', 0);
+expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6), 'accum_derivs3:wrongInputCount', 'Seven input required.', 2);
+expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7, 8), 'accum_derivs3:wrongInputCount', 'Seven input required.', 2);
+expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7), 'accum_derivs3:wrongOutputCount', 'Two output required.', 1);
+expect_error(@() accum_derivs3(1, 2, 3, 4, 5, 6, 7), 'accum_derivs3:wrongOutputCount', 'Two output required.', 0);
 end
 
 function validation_errors

@@ -67,10 +67,10 @@ assert(isequal(fill_nan(x, 0.5), expected));
 end
 
 function count_errors
-expect_error(@() fill_nan(1), '', 'Two input required.');
-expect_error(@() fill_nan(1, 2, 3), '', 'Two input required.');
-expect_error(@() fill_nan(1, 2), '', 'One output required.', 0);
-expect_error(@() fill_nan(1, 2), '', 'One output required.', 2);
+expect_error(@() fill_nan(1), 'fill_nan:wrongInputCount', 'Two input required.');
+expect_error(@() fill_nan(1, 2, 3), 'fill_nan:wrongInputCount', 'Two input required.');
+expect_error(@() fill_nan(1, 2), 'fill_nan:wrongOutputCount', 'One output required.', 0);
+expect_error(@() fill_nan(1, 2), 'fill_nan:wrongOutputCount', 'One output required.', 2);
 end
 
 function class_errors

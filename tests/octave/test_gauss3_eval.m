@@ -27,10 +27,10 @@ assert(all(strcmp(cellstr(num2hex(v([1 3]))), '7ff8000000000000')));
 end
 
 function count_errors
-expect_error(@() gauss3_eval(1, 2, 3, 4, 5), '', 'Six input required.');
-expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6, 7), '', 'Six input required.');
-expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6), '', 'One output required.', 0);
-expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6), '', 'One output required.', 2);
+expect_error(@() gauss3_eval(1, 2, 3, 4, 5), 'gauss3_eval:wrongInputCount', 'Six input required.');
+expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6, 7), 'gauss3_eval:wrongInputCount', 'Six input required.');
+expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6), 'gauss3_eval:wrongOutputCount', 'One output required.', 0);
+expect_error(@() gauss3_eval(1, 2, 3, 4, 5, 6), 'gauss3_eval:wrongOutputCount', 'One output required.', 2);
 end
 
 function validation_errors

@@ -30,8 +30,8 @@ assert(isequal(size(v), [0 1]));
 end
 
 function errors
-expect_error(@() gauss3_eval_approx(1, 2, 3, 4, 5), '', 'Six input required.');
-expect_error(@() gauss3_eval_approx(1, 0, 2, [0 0 0], 1, 2), '', 'One output required.', 0);
+expect_error(@() gauss3_eval_approx(1, 2, 3, 4, 5), 'gauss3_eval_approx:wrongInputCount', 'Six input required.');
+expect_error(@() gauss3_eval_approx(1, 0, 2, [0 0 0], 1, 2), 'gauss3_eval_approx:wrongOutputCount', 'One output required.', 0);
 expect_error(@() gauss3_eval_approx(single(1), 0, 2, [0 0 0], 1, 2), 'gauss3_eval_approx:notRealDouble', ...
              'Input 1 (x) must be a real double array, not single.');
 expect_error(@() gauss3_eval_approx(1, 0, 2, [0 0], 1, 2), 'gauss3_eval_approx:tooFewElements', ...

@@ -43,7 +43,7 @@ function other_modules_classes_and_shapes
 expect_calls_in_child({
   '[dx, dy] = pairwise_offsets(sparse(zeros(2, 2)), [1 2])', 'pairwise_offsets:notRealDouble'
   '[dx, dy] = pairwise_offsets(int32([1 2]), [1 2])', 'pairwise_offsets:notRealDouble'
-  '[dx, dy] = pairwise_offsets(zeros(2, 0), [1 2])', ''
+  '[dx, dy] = pairwise_offsets(zeros(2, 0), [1 2])', 'pairwise_offsets:not2D'
   '[dx, dy] = pairwise_offsets(zeros(0, 2), zeros(5, 2))', 'returns'
   'B = thin_volume(sparse(true(3, 3)))', 'thin_volume:not3D'
   'B = thin_volume(zeros(3, 3, 3))', 'thin_volume:notLogical'

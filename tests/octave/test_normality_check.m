@@ -52,10 +52,10 @@ assert(normality_check(flipud(x), 10, 2, 0.005, 0) == 1);
 end
 
 function count_errors
-expect_error(@() normality_check(1, 0, 1, 0.05), '', 'Five input required.');
-expect_error(@() normality_check(1, 0, 1, 0.05, 0, 0), '', 'Five input required.');
-expect_error(@() normality_check(1, 0, 1, 0.05, 0), '', 'One output required.', 0);
-expect_error(@() normality_check(1, 0, 1, 0.05, 0), '', 'One output required.', 2);
+expect_error(@() normality_check(1, 0, 1, 0.05), 'normality_check:wrongInputCount', 'Five input required.');
+expect_error(@() normality_check(1, 0, 1, 0.05, 0, 0), 'normality_check:wrongInputCount', 'Five input required.');
+expect_error(@() normality_check(1, 0, 1, 0.05, 0), 'normality_check:wrongOutputCount', 'One output required.', 0);
+expect_error(@() normality_check(1, 0, 1, 0.05, 0), 'normality_check:wrongOutputCount', 'One output required.', 2);
 end
 
 function core_errors
@@ -63,12 +63,12 @@ case_message = '''adCase'' must be an integer between 0 and 4.';
 alpha_message = 'Admissible ''alpha'' values: 0.25,  0.15,  0.10,  0.05,  0.025, 0.01, 0.005';
 x = normal_sample();
 for c = [-1 5 NaN Inf 2^32 + 3]
-  expect_error(@() normality_check(x, 10, 2, 0.05, c), '', case_message);
+  expect_error(@() normality_check(x, 10, 2, 0.05, c), 'normality_check:badCase', case_message);
 end
 for alpha = [0.05 + 2e-10, 0.3, NaN]
-  expect_error(@() normality_check(x, 10, 2, alpha, 0), '', alpha_message);
+  expect_error(@() normality_check(x, 10, 2, alpha, 0), 'normality_check:badAlpha', alpha_message);
 end
-expect_error(@() normality_check(x, 10, 2, 0.3, 5), '', case_message);
+expect_error(@() normality_check(x, 10, 2, 0.3, 5), 'normality_check:badCase', case_message);
 end
 
 function validation_errors

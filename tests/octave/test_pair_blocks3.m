@@ -81,10 +81,10 @@ end
 
 function count_errors
 x = ones(2, 3);
-expect_error(@() pair_blocks3(x, x, x), '', 'Four input required.');
-expect_error(@() pair_blocks3(x, x, x, x, x), '', 'Four input required.');
-expect_error(@() pair_blocks3(x, x, x, x), '', 'One output required.', 0);
-expect_error(@() pair_blocks3(x, x, x, x), '', 'One output required.', 2);
+expect_error(@() pair_blocks3(x, x, x), 'pair_blocks3:wrongInputCount', 'Four input required.');
+expect_error(@() pair_blocks3(x, x, x, x, x), 'pair_blocks3:wrongInputCount', 'Four input required.');
+expect_error(@() pair_blocks3(x, x, x, x), 'pair_blocks3:wrongOutputCount', 'One output required.', 0);
+expect_error(@() pair_blocks3(x, x, x, x), 'pair_blocks3:wrongOutputCount', 'One output required.', 2);
 end
 
 function validation_errors

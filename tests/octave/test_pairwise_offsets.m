@@ -37,18 +37,18 @@ assert(strcmp(num2hex(dx(1)), '7ff8000000000000') && strcmp(num2hex(dy(2)), '7ff
 end
 
 function count_errors
-expect_error(@() pairwise_offsets([0 0]), '', 'Two input parameters required.', 2);
-expect_error(@() pairwise_offsets([0 0], [0 0], [0 0]), '', 'Two input parameters required.', 2);
-expect_error(@() pairwise_offsets([0 0], [0 0]), '', 'Two output parameters required.', 1);
-expect_error(@() pairwise_offsets([0 0], [0 0]), '', 'Two output parameters required.', 0);
-expect_error(@() pairwise_offsets([0 0], [0 0]), '', 'Two output parameters required.', 3);
+expect_error(@() pairwise_offsets([0 0]), 'pairwise_offsets:wrongInputCount', 'Two input parameters required.', 2);
+expect_error(@() pairwise_offsets([0 0], [0 0], [0 0]), 'pairwise_offsets:wrongInputCount', 'Two input parameters required.', 2);
+expect_error(@() pairwise_offsets([0 0], [0 0]), 'pairwise_offsets:wrongOutputCount', 'Two output parameters required.', 1);
+expect_error(@() pairwise_offsets([0 0], [0 0]), 'pairwise_offsets:wrongOutputCount', 'Two output parameters required.', 0);
+expect_error(@() pairwise_offsets([0 0], [0 0]), 'pairwise_offsets:wrongOutputCount', 'Two output parameters required.', 3);
 end
 
 function validation_errors
 msg = 'Only 2D point coordinates are supported.';
-expect_error(@() pairwise_offsets([0; 0], [0 0]), '', msg, 2);
-expect_error(@() pairwise_offsets([0 0], [0 0 0]), '', msg, 2);
-expect_error(@() pairwise_offsets([], [0 0]), '', msg, 2);
+expect_error(@() pairwise_offsets([0; 0], [0 0]), 'pairwise_offsets:not2D', msg, 2);
+expect_error(@() pairwise_offsets([0 0], [0 0 0]), 'pairwise_offsets:not2D', msg, 2);
+expect_error(@() pairwise_offsets([], [0 0]), 'pairwise_offsets:not2D', msg, 2);
 expect_error(@() pairwise_offsets(single([0 0]), [0 0]), 'pairwise_offsets:notRealDouble', ...
              'Input 1 (P) must be a real double array, not single.', 2);
 expect_error(@() pairwise_offsets([0 0], int32([0 0])), 'pairwise_offsets:notRealDouble', ...

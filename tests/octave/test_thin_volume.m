@@ -70,10 +70,10 @@ function count_errors
 in_msg = 'This function accepts exactly 1 input argument - a binary 3D matrix!';
 out_msg = 'This function has exactly 1 output argument - a binary 3D matrix!';
 A = true(3, 3, 3);
-expect_error(@() thin_volume(), '', in_msg);
-expect_error(@() thin_volume(A, A), '', in_msg);
-expect_error(@() thin_volume(A), '', out_msg, 0);
-expect_error(@() thin_volume(A), '', out_msg, 2);
+expect_error(@() thin_volume(), 'thin_volume:wrongInputCount', in_msg);
+expect_error(@() thin_volume(A, A), 'thin_volume:wrongInputCount', in_msg);
+expect_error(@() thin_volume(A), 'thin_volume:wrongOutputCount', out_msg, 0);
+expect_error(@() thin_volume(A), 'thin_volume:wrongOutputCount', out_msg, 2);
 end
 
 function validation_errors

@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 
 import volkit
+from volkit import _accum_derivs3_carry, _pair_blocks3_carry
 
 CASES = [
     # call, identifier, kind, message fragment
@@ -18,7 +19,7 @@ CASES = [
      volkit.InputValueError, "Input 7"),
     (lambda: volkit.pair_blocks3(np.ones((2, 2)), np.ones((2, 2)), np.ones((2, 2)), np.ones((2, 2), np.float32)),
      "pair_blocks3:notRealDouble", volkit.InputTypeError, "single"),
-    (lambda: volkit.pairwise_offsets(np.ones((3, 3)), np.ones((2, 2))), "", volkit.InputValueError,
+    (lambda: volkit.pairwise_offsets(np.ones((3, 3)), np.ones((2, 2))), "pairwise_offsets:not2D", volkit.InputValueError,
      "Only 2D point coordinates are supported."),
     (lambda: volkit.pairwise_offsets(np.ones((3, 2), np.int32), np.ones((2, 2))), "pairwise_offsets:notRealDouble",
      volkit.InputTypeError, "int32"),
@@ -27,9 +28,9 @@ CASES = [
     (lambda: volkit.fill_nan(np.array([np.nan]), np.array([])), "fill_nan:emptyFill", volkit.InputValueError,
      "is empty"),
     (lambda: volkit.fill_nan(np.ones(2), "x"), "fill_nan:badFill", volkit.InputTypeError, "char"),
-    (lambda: volkit.normality_check(np.arange(5.0), 0, 1, 0.3, 0), "", volkit.InputValueError,
+    (lambda: volkit.normality_check(np.arange(5.0), 0, 1, 0.3, 0), "normality_check:badAlpha", volkit.InputValueError,
      "Admissible 'alpha' values"),
-    (lambda: volkit.normality_check(np.arange(5.0), 0, 1, 0.05, 5), "", volkit.InputValueError,
+    (lambda: volkit.normality_check(np.arange(5.0), 0, 1, 0.05, 5), "normality_check:badCase", volkit.InputValueError,
      "'adCase' must be an integer between 0 and 4."),
     (lambda: volkit.thin_volume(np.ones((3, 3), bool)), "thin_volume:not3D", volkit.InputValueError,
      "The input matrix must be 3D!"),
@@ -46,6 +47,13 @@ CASES = [
      volkit.InputTypeError, "not float16"),
     (lambda: volkit.fill_nan(np.array(["a"]), 0), "data:TypeError", volkit.InputTypeError, "Only single"),
     (lambda: volkit.fill_nan(np.ones(2), None), "fill_nan:badFill", volkit.InputTypeError, "object"),
+    # The continuations volkit.dask sums chunks with name their function and count their own inputs.
+    (lambda: _accum_derivs3_carry.call(2, 1, 2, 3, 1, 0.5, 1, 1), "accum_derivs3:wrongInputCount",
+     volkit.InputValueError, "Nine input required."),
+    (lambda: _pair_blocks3_carry.call(1, *[np.ones((2, 2))] * 4), "pair_blocks3:wrongInputCount",
+     volkit.InputValueError, "Five input required."),
+    (lambda: _pair_blocks3_carry.call(2, *[np.ones((2, 2))] * 5), "pair_blocks3:wrongOutputCount",
+     volkit.InputValueError, "One output required."),
 ]
 
 

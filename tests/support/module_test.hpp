@@ -52,7 +52,7 @@ inline std::vector<volkit::Array> expect_success(volkit::CallResult&& result) {
 struct ErrorCase {
     int nlhs;
     std::vector<volkit::Array> inputs;
-    std::string identifier;  // empty for an error without one
+    std::string identifier;
     std::string message;
 };
 

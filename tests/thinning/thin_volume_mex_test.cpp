@@ -64,11 +64,11 @@ TEST(ThinVolumeGateway, CountAndValidationErrors) {
     expect_errors(
         cached_module("thin_volume"),
         {
-            {1, {}, "", kInputs},
-            {1, {good, good}, "", kInputs},
-            {0, {good, good}, "", kInputs},  // inputs are checked first
-            {0, {good}, "", kOutputs},
-            {2, {good}, "", kOutputs},
+            {1, {}, "thin_volume:wrongInputCount", kInputs},
+            {1, {good, good}, "thin_volume:wrongInputCount", kInputs},
+            {0, {good, good}, "thin_volume:wrongInputCount", kInputs},  // inputs are checked first
+            {0, {good}, "thin_volume:wrongOutputCount", kOutputs},
+            {2, {good}, "thin_volume:wrongOutputCount", kOutputs},
             {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3})}, "thin_volume:not3D", not_3d},
             {1, {Array::numeric(mxLOGICAL_CLASS, {3, 3, 3, 2})}, "thin_volume:not3D", not_3d},
             {1, {Array::numeric(mxDOUBLE_CLASS, {3, 3})}, "thin_volume:not3D", not_3d},  // dimensions come first

@@ -244,7 +244,7 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
         {"ImageJ=1.54f\nslices=7\n", 3, 0},         // no image count at all
         {"ImageJ\nimages= \t42 frames\n", 42, 42},  // strtol skips blanks, stops at the first non-digit
         {"ImageJ\nimages=x12\n", 3, 0},
-        {"imagej images=9", 3, 0},                            // the mark is case-sensitive
+        {"imagej\nimages=9", 3, 0},                           // the mark is case-sensitive
         {"ImageJ\nimages=4294967295\n", 4294967295, 4294967295},  // the largest count taken
         {"ImageJ\nimages=4294967296\n", 3, 4294967296},
         {"ImageJ\nimages=99999999999999999999\n", 3, INT64_MAX},  // strtol saturates
@@ -274,21 +274,26 @@ TEST(StackGeometry, OnlyAnImageJCountInRangeReplacesTheDirectoryCount) {
 #endif
 }
 
-// ImageJ writes key=value lines and no images= line for a single image, so
-// "images=" counts only as a key, not inside another key or a value.
-TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
+// ImageJ writes one key=value pair per line, and no images= line for a
+// single image, so "images=" counts only where a line starts: at the start
+// of the description or after CR, LF or CR LF. After a blank or a tab it is
+// inside a value, such as a unit the user typed.
+TEST(StackGeometry, ImagesCountsOnlyAtTheStartOfALine) {
     const struct {
         const char* description;
         int64_t images;
     } cases[] = {
         {"ImageJ=1.54f\nimages=120\nslices=120\nloop=false\n", 120},
-        {"ImageJ=1.53t\nunit=images=7\n", 0},  // a unit the user typed
-        {"ImageJ=1.53t\nunit=images=7\nimages=5\nslices=5\n", 5},
-        {"ImageJ=1.53t\nnimages=4\n", 0},
-        {"ImageJ\timages=11", 11},
         {"images=6\nImageJ=1.54f\n", 6},  // at the very start
-        {"ImageJ=1.54f images=9", 9},
         {"ImageJ=1.54f\r\nimages=8\r\n", 8},
+        {"ImageJ=1.54f\rimages=8\r", 8},
+        {"ImageJ=1.53t\nunit=images=7\n", 0},  // units the user typed
+        {"ImageJ=1.53t\nunit=ImageJ images=7\n", 0},
+        {"ImageJ=1.53t\nunit=ImageJ\timages=7\n", 0},
+        {"ImageJ=1.53t\nunit=ImageJ images=7\nimages=5\nslices=5\n", 5},
+        {"ImageJ=1.53t\nnimages=4\n", 0},
+        {"ImageJ\timages=11", 0},
+        {"ImageJ=1.54f images=9", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -297,14 +302,18 @@ TEST(StackGeometry, ImagesCountsOnlyAsAKey) {
     // A one-page file keeps its one slice; so does a 48-bit RGB page, which
     // ImageJ opens as a composite of three channels but writes no count for.
     const TempDir dir;
-    for (const bool rgb48 : {false, true}) {
-        Stack stack{1, 5, 4};
-        stack.description = "ImageJ=1.53t\nunit=images=7\n";
-        stack.rgb48 = rgb48;
-        const StackGeometry geometry = probe_file(dir.stack(rgb48 ? "rgb48.tif" : "grey.tif", stack));
-        EXPECT_EQ(geometry.height, 4u);
-        EXPECT_EQ(geometry.width, 5u);
-        EXPECT_EQ(geometry.slices, 1u) << "rgb48 " << rgb48;
+    int index = 0;
+    for (const char* unit : {"ImageJ=1.53t\nunit=images=7\n", "ImageJ=1.53t\nunit=ImageJ images=7\n"}) {
+        for (const bool rgb48 : {false, true}) {
+            SCOPED_TRACE(unit);
+            Stack stack{1, 5, 4};
+            stack.description = unit;
+            stack.rgb48 = rgb48;
+            const StackGeometry geometry = probe_file(dir.stack("page" + std::to_string(index++) + ".tif", stack));
+            EXPECT_EQ(geometry.height, 4u);
+            EXPECT_EQ(geometry.width, 5u);
+            EXPECT_EQ(geometry.slices, 1u) << "rgb48 " << rgb48;
+        }
     }
 }
 
