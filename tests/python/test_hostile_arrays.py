@@ -90,24 +90,27 @@ def any_values(draw):
 
 
 def like(values):
-    """Values of the dtype and shape of VALUES, NaN, infinities and -0 among them."""
-    if values.dtype.kind != "f":
-        return st.just(values)
-    return hnp.arrays(values.dtype, values.shape, elements=st.floats(allow_nan=True, allow_infinity=True))
+    """Values of the dtype and shape of VALUES, NaN, infinities and -0 among floats."""
+    if values.dtype.kind == "f":
+        return hnp.arrays(values.dtype, values.shape, elements=st.floats(allow_nan=True, allow_infinity=True))
+    return hnp.arrays(values.dtype, values.shape) if values.dtype.kind == "b" else st.just(values)
 
 
-def argument(values):
-    layout = st.sampled_from(sorted(hostile_arrays.LAYOUTS))
-    return st.builds(Arg, st.one_of(st.just(values), like(values), any_values()), layout, st.integers(0, 7))
+LAYOUT = st.sampled_from(sorted(hostile_arrays.LAYOUTS))
 
 
 @st.composite
 def calls(draw, name):
-    """A call of NAME: its ordinary arguments, each in a drawn layout, some
-    replaced by arrays of any kind; through the function (maybe with
-    keywords), or through the gateway with drawn argument and output counts."""
+    """A call of NAME: its ordinary arguments or others of their dtype and
+    shape, each in a drawn layout, none, one or several replaced by arrays
+    of any kind; through the function (maybe with keywords), or through the
+    gateway with drawn argument and output counts."""
     ordinary, nlhs = ORDINARY[name]
-    args = [draw(argument(values)) for values in ordinary]
+    replaced = draw(st.one_of(st.just(set()), st.sets(st.integers(0, len(ordinary) - 1), min_size=1, max_size=2),
+                              st.sets(st.integers(0, len(ordinary) - 1))))
+    args = [Arg(draw(any_values() if i in replaced else st.one_of(st.just(values), like(values))), draw(LAYOUT),
+                draw(st.integers(0, 7)))
+            for i, values in enumerate(ordinary)]
     if draw(st.booleans()):
         return Call(name, None, draw(st.booleans()), tuple(args))
     count = draw(st.integers(0, len(args) + 2))
@@ -169,9 +172,15 @@ def child():
     process.stop()
 
 
-# Calls this test found failing are kept as @example, as they were found.
+# Calls this test found failing are kept as @example.
 @HOSTILE
 @given(call=st.sampled_from(sorted(ORDINARY)).flatmap(calls))
+# Integers behind __array__ or a memoryview were made double, as a list's are.
+@example(call=Call("normality_check", None, False, (
+    Arg(np.sort(np.sin(np.arange(1.0, 21.0))), "array_like", 0), Arg(np.array(0.0), "array_like", 0),
+    Arg(np.array(1.0), "array_like", 0), Arg(np.array(0.05), "array_like", 0), Arg(np.array([], np.int8), "array_like", 0))))
+@example(call=Call("fill_nan", None, False, (Arg(np.array([1, 2], np.int16), "memoryview", 1),
+                                            Arg(np.array(0.0), "fortran", 0))))
 def test_hostile_call_is_exact_or_a_volkit_error(child, call):
     failure = child.check(call)
     assert failure is None, f"{failure}\nfor {call!r}"
