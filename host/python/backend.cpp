@@ -229,10 +229,13 @@ void set_text(mxArray_tag& array, PyObject* text) {
 
 // A NumPy array (or what numpy.asarray makes of an object) as the host array:
 // aligned, native and Fortran-ordered arrays are read in place, others are
-// copied once. Python numbers and sequences of them are MATLAB's literals:
-// integers become double, as MATLAB's literals are.
+// copied once. Python numbers, lists and tuples are MATLAB's literals:
+// integers become double, as MATLAB's literals are. Any other object
+// (a memoryview, one with __array__) is an array and keeps its dtype.
 void set_numpy(mxArray_tag& array, PyObject* object) {
-    const bool literal = !PyArray_Check(object) && !PyArray_IsScalar(object, Generic);
+    const bool literal = !PyArray_IsScalar(object, Generic) && (PyLong_Check(object) || PyFloat_Check(object) ||
+                                                                PyComplex_Check(object) || PyList_Check(object) ||
+                                                                PyTuple_Check(object));
     constexpr int kInPlace = NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_NOTSWAPPED;
     // An array already laid out as MATLAB's is taken as it is, without
     // NumPy's general conversion.

@@ -14,10 +14,11 @@ From Python: arrays are NumPy arrays, indexed so that a[i, j, k] is MATLAB's
 A(i+1, j+1, k+1): the same shape gives the same result as in MATLAB. Inputs
 in Fortran order (numpy.asfortranarray) are read in place; other layouts are
 copied once first. A 1-d array of n elements is an n-by-1 column. Python
-numbers and lists are MATLAB literals (double; True and False logical); NumPy
-arrays and scalars keep their dtype: bool is logical, float64 double, float32
-single, and nothing is converted to another precision (float32 where double
-is required raises, as in MATLAB). Outputs are new Fortran-ordered arrays
+numbers, lists and tuples are MATLAB literals (double; True and False
+logical); NumPy arrays and scalars, memoryviews and objects with __array__
+keep their dtype: bool is logical, float64 double, float32 single, and
+nothing is converted to another precision (float32 where double is required
+raises, as in MATLAB). Outputs are new Fortran-ordered arrays
 that own their memory, with MATLAB's shapes (a 1-by-3 row has shape (1, 3)).
 Errors raise volkit.Error (InputTypeError, InputValueError, FileError,
 OutOfMemory) whose .identifier and message are MATLAB's."""

@@ -1,10 +1,14 @@
 """volkit.dask and the batch example on a LocalCluster of two worker processes:
-chunked results equal to the in-memory call bit for bit, and the errors for
-chunked inputs where no split keeps the bits."""
+chunked results equal to the in-memory call bit for bit, the errors for
+chunked inputs where no split keeps the bits, and a batch that loses a worker
+process in its middle."""
 
 import csv
 import os
+import signal
 import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
 
 import dask.array as da
 import dask.distributed as distributed
@@ -171,3 +175,32 @@ def test_batch_example_matches_a_serial_loop(client, tmp_path):
     with open(table, newline="") as f:
         rows = list(csv.DictReader(f))
     assert rows == [{k: str(v) for k, v in row.items()} for row in serial]
+
+
+def _finished_stacks(dask_scheduler):
+    return sum(ts.state == "memory" and "analyse_stack" in str(ts.key) for ts in dask_scheduler.tasks.values())
+
+
+def test_batch_survives_a_worker_killed_in_the_middle(tmp_path):
+    # A cluster of its own: one of its worker processes is killed (SIGKILL,
+    # by its own process id) while it analyses a stack; its nanny starts it
+    # again and the scheduler hands its stacks to the workers it has.
+    paths = batch_stacks.write_test_folder(str(tmp_path), 16, shape=(40, 36, 14))
+    serial = [batch_stacks.analyse_stack(p) for p in paths]
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, distributed.Client(cluster) as c:
+        pids = c.run(os.getpid)
+        victim = sorted(pids)[0]
+        with ThreadPoolExecutor(max_workers=1) as pool:
+            batch = pool.submit(batch_stacks.run_batch, c, paths, progress=False)
+            while not (c.processing(workers=[victim])[victim] and c.run_on_scheduler(_finished_stacks) >= 1):
+                time.sleep(0.005)
+            finished = c.run_on_scheduler(_finished_stacks)
+            os.kill(pids[victim], signal.SIGKILL)
+            rows = batch.result(timeout=120)
+        c.wait_for_workers(2, timeout=60)
+        restarted = c.run(os.getpid)
+    assert 1 <= finished < len(paths)
+    assert victim not in restarted and pids[victim] not in restarted.values()
+    # Every stack once, in the folder's order, with the serial loop's row.
+    assert rows == serial
