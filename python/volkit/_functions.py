@@ -81,31 +81,35 @@ def tiff_stack_dims(path):
     return StackDims(*(int(n) for n in _tiff_stack_dims.call(1, path)[0]))
 
 
-def by_sample(gateway, function, x, y, z, c, sxy, sz):
-    """A Gaussian at the samples (x, y, z), elements of arrays of one shape
-    (or shapes that broadcast), in that shape and layout."""
+def gaussian(gateway, name):
+    """The function NAME over GATEWAY: a Gaussian at the samples (x, y, z),
+    elements of arrays of one shape (or shapes that broadcast), in that
+    shape and layout. Python numbers go to the gateway directly, in the
+    function's own frame: a call on one sample costs little more than the
+    gateway's."""
     numbers = (float, int)
-    if type(x) in numbers and type(y) in numbers and type(z) in numbers:
-        return gateway.call(1, x, y, z, c, sxy, sz)[0, 0]
-    samples = [as_array(t, function, k) for k, t in enumerate((x, y, z), 1)]
-    try:
-        shape = np.broadcast_shapes(*(t.shape for t in samples))
-    except ValueError as error:
-        raise error_for(f"{function}:shapeMismatch", f"x, y and z must be of one shape: {error}.") from error
-    if any(t.shape != shape for t in samples):
-        samples = [as_array(t, function, k, "C") for k, t in enumerate(np.broadcast_arrays(*samples), 1)]
-    order = "F" if all(t.flags.f_contiguous for t in samples) else "C"
-    flat = [t.ravel(order) for t in samples]
-    v = gateway.call(1, *flat, c, sxy, sz).reshape(shape, order=order)
-    return v[()] if v.ndim == 0 else v
+
+    def function(x, y, z, c, sxy, sz):
+        if type(x) in numbers and type(y) in numbers and type(z) in numbers:
+            return gateway.call(1, x, y, z, c, sxy, sz)[0, 0]
+        samples = [as_array(t, name, k) for k, t in enumerate((x, y, z), 1)]
+        try:
+            shape = np.broadcast_shapes(*(t.shape for t in samples))
+        except ValueError as error:
+            raise error_for(f"{name}:shapeMismatch", f"x, y and z must be of one shape: {error}.") from error
+        if any(t.shape != shape for t in samples):
+            samples = [as_array(t, name, k, "C") for k, t in enumerate(np.broadcast_arrays(*samples), 1)]
+        order = "F" if all(t.flags.f_contiguous for t in samples) else "C"
+        flat = [t.ravel(order) for t in samples]
+        v = gateway.call(1, *flat, c, sxy, sz).reshape(shape, order=order)
+        return v[()] if v.ndim == 0 else v
+
+    function.__name__ = function.__qualname__ = name
+    return function
 
 
-def gauss3_eval(x, y, z, c, sxy, sz):
-    return by_sample(_gauss3_eval, "gauss3_eval", x, y, z, c, sxy, sz)
-
-
-def gauss3_eval_approx(x, y, z, c, sxy, sz):
-    return by_sample(_gauss3_eval_approx, "gauss3_eval_approx", x, y, z, c, sxy, sz)
+gauss3_eval = gaussian(_gauss3_eval, "gauss3_eval")
+gauss3_eval_approx = gaussian(_gauss3_eval_approx, "gauss3_eval_approx")
 
 
 def accum_derivs3(u, v, w, a, b, sxy, sz):
