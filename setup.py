@@ -3,16 +3,37 @@
 the CMake presets do, with the same floating-point flags. The package's
 Python sources are in python/volkit; pyproject.toml holds the metadata."""
 
+import importlib.util
 import os
 import pathlib
 import shutil
 import subprocess
 import sys
 
-from setuptools import Extension, setup
-from setuptools.command.build_ext import build_ext
-
 ROOT = pathlib.Path(__file__).resolve().parent
+
+
+def require_build_tools():
+    """Stops at once, saying what to do, when the interpreter lacks what the
+    build needs: NumPy's headers for the extensions and wheel for pip's
+    wheel (whose absence setuptools reports as "invalid command
+    'bdist_wheel'", naming nothing of the cause). An sdist needs neither."""
+    if "sdist" in sys.argv[1:]:
+        return
+    missing = [name for name in ("numpy", "wheel") if importlib.util.find_spec(name) is None]
+    if missing:
+        sys.exit(f"volkit: the interpreter {sys.executable} has no {' and no '.join(missing)}, which building "
+                 "volkit needs. Build with an interpreter that has them: on Debian /usr/bin/python3 (apt-get install "
+                 "python3-numpy python3-wheel python3-venv), for example\n"
+                 "    /usr/bin/python3 -m venv --system-site-packages ~/volkit-env\n"
+                 "    ~/volkit-env/bin/pip install --no-build-isolation .\n"
+                 f"or install them into this interpreter's environment ({sys.executable} -m pip install numpy wheel).")
+
+
+require_build_tools()
+
+from setuptools import Extension, setup  # noqa: E402  (after the check, which names what is missing)
+from setuptools.command.build_ext import build_ext  # noqa: E402
 
 
 def module_names():
@@ -37,14 +58,15 @@ class CMakeBuild(build_ext):
             target = pathlib.Path(self.get_ext_fullpath(extension.name))
             target.parent.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(built / target.name, target)
-        help_dir = pathlib.Path(self.get_ext_fullpath(self.extensions[0].name)).parent / "help"
-        shutil.copytree(built / "help", help_dir, dirs_exist_ok=True)
+        package = pathlib.Path(self.get_ext_fullpath(self.extensions[0].name)).parent
+        shutil.copytree(built / "help", package / "help", dirs_exist_ok=True)
+        shutil.copyfile(built / "_version.py", package / "_version.py")
 
 
 # Gateways built for Python alone (cmake/Python.cmake): accum_derivs3 and
 # pair_blocks3 continued from given sums, with which volkit.dask carries a
-# chunked sample.
-PYTHON_ONLY_MODULES = ["accum_derivs3_carry", "pair_blocks3_carry"]
+# chunked sample, and thin_volume over a volume's axes in any order.
+PYTHON_ONLY_MODULES = ["accum_derivs3_carry", "pair_blocks3_carry", "thin_volume_axes"]
 
 setup(ext_modules=[Extension(f"volkit._{name}", sources=[]) for name in module_names() + PYTHON_ONLY_MODULES],
       cmdclass={"build_ext": CMakeBuild})

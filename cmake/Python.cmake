@@ -48,17 +48,25 @@ foreach(name IN LISTS table)
   set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_py)
 endforeach()
 
-# accum_derivs3 and pair_blocks3 continued from the sums of the samples
-# before: volkit.dask carries a chunked sample's running sums with it from
-# chunk to chunk. Gateways for Python only, not MATLAB functions.
-foreach(name IN ITEMS accum_derivs3 pair_blocks3)
-  if(TARGET ${name})
-    Python3_add_library(${name}_carry_py MODULE WITH_SOABI)
-    toolkit_bind_module(${name}_carry_py ${name} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
-                        ${PROJECT_SOURCE_DIR}/host/python/python.map ${PROJECT_SOURCE_DIR}/gaussian/${name}_carry_mex.cpp)
-    set_target_properties(${name}_carry_py PROPERTIES OUTPUT_NAME _${name}_carry LIBRARY_OUTPUT_DIRECTORY ${package_dir})
-    target_compile_definitions(${name}_carry_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name}_carry)
-    set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_carry_py)
+# Gateways for Python only, not MATLAB functions, each built over its
+# module's core: accum_derivs3 and pair_blocks3 continued from the sums of
+# the samples before (volkit.dask carries a chunked sample's running sums
+# from chunk to chunk), and thin_volume of a volume whose axes are stored in
+# another order (volkit.thin_volume reads C-ordered arrays and (z, y, x)
+# stacks in place).
+foreach(pair IN ITEMS accum_derivs3:accum_derivs3_carry pair_blocks3:pair_blocks3_carry
+                      thin_volume:thin_volume_axes)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 module)
+  list(GET pair 1 name)
+  if(TARGET ${module})
+    toolkit_module_row(${module} folder gateway sources options)
+    Python3_add_library(${name}_py MODULE WITH_SOABI)
+    toolkit_bind_module(${name}_py ${module} python_binding ${PROJECT_SOURCE_DIR}/host/python/entry.cpp
+                        ${PROJECT_SOURCE_DIR}/host/python/python.map ${PROJECT_SOURCE_DIR}/${folder}/${name}_mex.cpp)
+    set_target_properties(${name}_py PROPERTIES OUTPUT_NAME _${name} LIBRARY_OUTPUT_DIRECTORY ${package_dir})
+    target_compile_definitions(${name}_py PRIVATE VOLKIT_PYTHON_FUNCTION=${name} VOLKIT_PYTHON_ERRORS=${module})
+    set_property(GLOBAL APPEND PROPERTY TOOLKIT_PYTHON_MODULES ${name}_py)
   endif()
 endforeach()
 
@@ -71,6 +79,9 @@ foreach(file IN LISTS python_sources)
                      DEPENDS ${PROJECT_SOURCE_DIR}/python/volkit/${file} VERBATIM)
   list(APPEND package_files ${package_dir}/${file})
 endforeach()
+# volkit.__version__, from VERSION, the one place of the version.
+file(CONFIGURE OUTPUT ${package_dir}/_version.py
+     CONTENT "# Written by the build from VERSION.\n__version__ = \"${PROJECT_VERSION}\"\n")
 get_property(python_modules GLOBAL PROPERTY TOOLKIT_PYTHON_MODULES)
 add_custom_target(python_package ALL DEPENDS ${package_files})
 add_dependencies(python_package ${python_modules})

@@ -36,15 +36,14 @@ _CUBE = np.ones((3, 3, 3), dtype=bool)
 
 def analyse_stack(path, threshold=0.5, fill=0.0):
     """The table row of one stack: a dict with the keys of COLUMNS."""
-    height, width, slices = (int(n) for n in volkit.tiff_stack_dims(path).ravel())
-    pages = tifffile.imread(path)
-    # tifffile gives pages first ([slice, row, column]); the toolkit takes
-    # [row, column, slice], as MATLAB does.
-    stack = np.asfortranarray(np.reshape(pages, (slices, height, width)).transpose(1, 2, 0))
+    height, width, slices = volkit.tiff_stack_dims(path)
+    # tifffile gives pages first, (slice, row, column) in C order: read in
+    # place, and thinned with axes="zyx" to MATLAB's skeleton of the file.
+    stack = np.reshape(tifffile.imread(path), (slices, height, width))
     if stack.dtype not in (np.float32, np.float64):
-        stack = stack.astype(np.float64, order="F")
+        stack = stack.astype(np.float64)
     filled = volkit.fill_nan(stack, fill)
-    skeleton = volkit.thin_volume(np.asfortranarray(filled > threshold))
+    skeleton = volkit.thin_volume(filled > threshold, axes="zyx")
     ends, branches = skeleton_points(skeleton)
     return {"stack": os.path.basename(path), "height": height, "width": width, "slices": slices,
             "voxels": int(np.count_nonzero(filled > threshold)), "skeleton_voxels": int(np.count_nonzero(skeleton)),

@@ -58,7 +58,7 @@ def distance_to_segment(x, y, z, start, end):
 
 def gaussian(x, y, z, centre):
     """A unit-peak Gaussian at every given voxel, as a flat array."""
-    return volkit.gauss3_eval(x.ravel("F"), y.ravel("F"), z.ravel("F"), centre, SXY, SZ).ravel("F")
+    return volkit.gauss3_eval(x, y, z, centre, SXY, SZ).ravel("F")
 
 
 def brightest_voxels(volume, count, radius):
@@ -79,7 +79,7 @@ def newton_step(x, y, z, data, centres):
     gradient come from accum_derivs3, the blocks coupling two spots from
     pair_blocks3."""
     n = len(centres)
-    a = np.column_stack([volkit.gauss3_eval(x, y, z, c, SXY, SZ)[:, 0] for c in centres])
+    a = np.column_stack([volkit.gauss3_eval(x, y, z, c, SXY, SZ) for c in centres])
     u = np.column_stack([(x - c[0]) / SXY ** 2 for c in centres])
     v = np.column_stack([(y - c[1]) / SXY ** 2 for c in centres])
     w = np.column_stack([(z - c[2]) / SZ ** 2 for c in centres])
@@ -89,7 +89,7 @@ def newton_step(x, y, z, data, centres):
     for j in range(n):
         block = slice(3 * j, 3 * j + 3)
         g, h = volkit.accum_derivs3(u[:, j], v[:, j], w[:, j], a[:, j], residuals, SXY, SZ)
-        gradient[block] = g[:, 0]
+        gradient[block] = g
         hessian[block, block] = h
     return -np.linalg.solve(hessian, gradient).reshape(n, 3), residuals
 
@@ -157,7 +157,7 @@ def run(workdir):
     path = os.path.join(workdir, "stack.tif")
     pixels = np.round(4000 + 20000 * stack).astype(np.uint16)
     tifffile.imwrite(path, np.ascontiguousarray(pixels.transpose(2, 0, 1)), imagej=True)
-    geometry = volkit.tiff_stack_dims(path)[0].astype(int)
+    geometry = np.array(volkit.tiff_stack_dims(path))
     print("1. tiff_stack_dims: %s holds %d x %d pixels x %d slices (synthesised: %d x %d x %d)"
           % (path, *geometry, *DIMS))
 
@@ -198,7 +198,7 @@ def run(workdir):
               % (j, *true, *fitted, *error))
 
     # 5. Are the residuals the noise we put in?
-    rejected = bool(volkit.normality_check(np.sort(residuals), 0, NOISE, 0.05, 0).item())
+    rejected = volkit.normality_check(np.sort(residuals), 0, NOISE, 0.05, 0)
     print("5. normality_check: residuals against N(0, %.2f^2) at the 5%% level: %s"
           % (NOISE, "normality rejected" if rejected else "consistent with normal noise"))
 

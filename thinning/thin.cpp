@@ -722,6 +722,30 @@ void thin_volume_into(const unsigned char* input, unsigned char* output, int M, 
     thin_into(input, output, M, N, P, false, pass_deletions);
 }
 
+void thin_volume_strided_into(const unsigned char* input, const int64_t strides[3], unsigned char* output, int M,
+                              int N, int P, std::vector<int64_t>* pass_deletions) {
+    // Tiles of rows by columns: a tile's input rows and output columns both
+    // stay in the first-level cache whichever axis of the input is adjacent.
+    constexpr int kTile = 32;
+    const int64_t rows = M, columns = N;
+    for (int64_t s = 0; s < P; ++s) {
+        const unsigned char* slice = input + s * strides[2];
+        unsigned char* target = output + s * rows * columns;
+        for (int64_t c0 = 0; c0 < columns; c0 += kTile) {
+            const int64_t c1 = std::min<int64_t>(c0 + kTile, columns);
+            for (int64_t r0 = 0; r0 < rows; r0 += kTile) {
+                const int64_t r1 = std::min<int64_t>(r0 + kTile, rows);
+                for (int64_t c = c0; c < c1; ++c) {
+                    for (int64_t r = r0; r < r1; ++r) {
+                        target[r + c * rows] = slice[r * strides[0] + c * strides[1]] != 0;
+                    }
+                }
+            }
+        }
+    }
+    thin_into(output, output, M, N, P, false, pass_deletions);
+}
+
 void thin_volume_wide_indices(unsigned char* volume, int M, int N, int P, std::vector<int64_t>* pass_deletions) {
     thin_into(volume, volume, M, N, P, true, pass_deletions);
 }

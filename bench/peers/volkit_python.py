@@ -7,6 +7,9 @@
     fill_nan                     np.where(np.isnan(x), v, x)
     pairwise_offsets             NumPy broadcasting
     gauss3_eval                  the NumPy expression of its help text
+    the layouts: fill_nan of a float32 (z, y, x) stack, gauss3_eval of 2-D
+    samples, pairwise_offsets and thin_volume (a (z, y, x) stack with
+    axes="zyx") on C- and on Fortran-ordered inputs (sizes ending " C", " F")
     gauss3_eval of scalars       np.exp of a one-element array (the per-call
                                  cost of the binding)
 
@@ -22,6 +25,7 @@ of 20 batches of 1,000 calls, N times), and with --json the rows of bench/peers/
 """
 import argparse
 import glob
+import itertools
 import os
 import re
 import sys
@@ -92,6 +96,40 @@ def cases(args):
         -((xs - c[0]) ** 2 + (ys - c[1]) ** 2) / (2 * sxy ** 2) - (zs - c[2]) ** 2 / (2 * sz ** 2))
 
 
+def layout_cases():
+    """Each volkit call and its peer on the same values in C and in Fortran order."""
+    rng = np.random.default_rng(6)
+    stack = rng.random((128, 512, 512), dtype=np.float32)
+    stack[rng.random(stack.shape) < 0.01] = np.nan
+    xs, ys, zs = (rng.uniform(-4, 4, (2000, 5000)) for _ in range(3))
+    c, sxy, sz = np.array([0.1, -0.2, 0.3]), 1.3, 2.1
+    p, q = rng.uniform(-1e3, 1e3, (5000, 2)), rng.uniform(-1e3, 1e3, (5000, 2))
+    tubes = np.zeros((64, 256, 256), bool)  # (z, y, x): tubes along x and along z
+    tubes[:, 100:108, 40:48] = tubes[20:28, 150:158, :] = tubes[:, 30:40, 200:210] = True
+    for order in "CF":
+        def laid(a):
+            return np.asarray(a, order=order)
+        s_, x_, y_, z_, p_, q_, t_ = map(laid, (stack, xs, ys, zs, p, q, tubes))
+        size = f"128x512x512 float32 {order}"
+        yield "volkit.fill_nan", size, lambda a=s_: volkit.fill_nan(a, np.float32(0))
+        yield "numpy_where_isnan", size, lambda a=s_: np.where(np.isnan(a), np.float32(0), a)
+        size = f"2000x5000 {order}"
+        yield "volkit.gauss3_eval", size, lambda x=x_, y=y_, z=z_: volkit.gauss3_eval(x, y, z, c, sxy, sz)
+        yield "numpy_gauss3_eval", size, lambda x=x_, y=y_, z=z_: np.exp(
+            -((x - c[0]) ** 2 + (y - c[1]) ** 2) / (2 * sxy ** 2) - (z - c[2]) ** 2 / (2 * sz ** 2))
+        size = f"5000x5000 {order}"
+        yield "volkit.pairwise_offsets", size, lambda p=p_, q=q_: volkit.pairwise_offsets(p, q)
+        yield "numpy_broadcasting", size, lambda p=p_, q=q_: (q[:, 0][None, :] - p[:, 0][:, None],
+                                                              q[:, 1][None, :] - p[:, 1][:, None])
+        size = f"tubes 64x256x256 zyx {order}"
+        yield "volkit.thin_volume", size, lambda t=t_: volkit.thin_volume(t, axes="zyx")
+        try:
+            from skimage.morphology import skeletonize_3d
+            yield "skimage_skeletonize_3d", size, lambda t=t_: skeletonize_3d(t)
+        except ImportError:
+            pass
+
+
 def scalar_cases():
     # Inputs made beforehand on both sides: a list would time NumPy's conversion.
     one = np.array([0.5])
@@ -108,7 +146,7 @@ def main():
     peer_output.add_json_flag(parser)
     args = parser.parse_args()
     rows = []
-    for case, size, function in cases(args):
+    for case, size, function in itertools.chain(cases(args), layout_cases()):
         function()  # first touch of inputs and code
         rows.append(peer_output.row(case, size, peer_output.seconds_of(function, args.repeats)))
     for case, size, function in scalar_cases():

@@ -32,6 +32,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend.hpp"
@@ -76,6 +77,44 @@ private:
 PyObject* checked(PyObject* object) {
     if (object == nullptr) throw PythonError{};
     return object;
+}
+
+// Owns one reference to a Python object and gives it up when destroyed, on
+// every path: each new reference the backend takes is held by one of these
+// from the moment it is had. Used with the GIL held.
+class PyRef {
+public:
+    PyRef() = default;
+    explicit PyRef(PyObject* object) : object_(object) {}
+    PyRef(PyRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    PyRef& operator=(PyRef&& other) noexcept {
+        reset(std::exchange(other.object_, nullptr));
+        return *this;
+    }
+    ~PyRef() { Py_XDECREF(object_); }
+
+    PyObject* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    // A new reference for the caller (handing it to Python), kept as well.
+    PyObject* share() const {
+        Py_XINCREF(object_);
+        return object_;
+    }
+    // The reference itself, for the caller, no longer owned here.
+    PyObject* release() { return std::exchange(object_, nullptr); }
+    void reset(PyObject* object = nullptr) { Py_XDECREF(std::exchange(object_, object)); }
+
+private:
+    PyObject* object_ = nullptr;
+};
+
+// A new reference, owned; a null one (a Python error set) unwinds the call.
+PyRef owned(PyObject* object) { return PyRef(checked(object)); }
+
+// A borrowed reference, now owned as well.
+PyRef borrowed(PyObject* object) {
+    Py_INCREF(object);
+    return PyRef(object);
 }
 
 // NumPy's allocator for the outputs of a huge page and more: host memory,
@@ -124,8 +163,9 @@ PyObject* new_numpy_array(int ndim, npy_intp* dims, int type, size_t bytes, bool
     }
     PyObject* array = zero ? PyArray_ZEROS(ndim, dims, type, 1) : PyArray_EMPTY(ndim, dims, type, 1);
     if (huge) {
-        Py_XDECREF(PyDataMem_SetHandler(previous));
-        Py_DECREF(previous);
+        // The handler put back and the one it replaces are both new references.
+        const PyRef restored(previous);
+        const PyRef replaced(PyDataMem_SetHandler(previous));
     }
     return array;
 }
@@ -137,7 +177,7 @@ namespace volkit::mex_api {
 struct Storage {
     // The NumPy array holding the elements (an input, possibly its aligned
     // Fortran-ordered copy, or an output), or null.
-    PyObject* object = nullptr;
+    PyRef object;
     // A char array: its text as UTF-8 (file system bytes for a path given
     // as such) and as the UTF-16 code units a gateway reads.
     std::string text;
@@ -148,9 +188,9 @@ struct Storage {
 
     ~Storage() {
         std::free(zeros);
-        if (object != nullptr) {
+        if (object) {
             const GilHold gil;
-            Py_DECREF(object);
+            object.reset();
         }
     }
 };
@@ -211,16 +251,14 @@ void set_dims(mxArray_tag& array, PyArrayObject* numpy) {
 // bytes, undecodable ones included) and UTF-16 code units, both by Python's
 // codecs.
 void set_text(mxArray_tag& array, PyObject* text) {
-    PyObject* bytes = checked(PyUnicode_EncodeFSDefault(text));
-    array.storage->text.assign(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
-    Py_DECREF(bytes);
-    PyObject* units = checked(PyUnicode_AsEncodedString(text, "utf-16-le", "surrogatepass"));
-    const auto* first = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(units));
-    const size_t count = static_cast<size_t>(PyBytes_GET_SIZE(units)) / 2;
+    const PyRef bytes = owned(PyUnicode_EncodeFSDefault(text));
+    array.storage->text.assign(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
+    const PyRef units = owned(PyUnicode_AsEncodedString(text, "utf-16-le", "surrogatepass"));
+    const auto* first = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(units.get()));
+    const size_t count = static_cast<size_t>(PyBytes_GET_SIZE(units.get())) / 2;
     std::u16string& held = array.storage->units;
     held.resize(count);
     for (size_t i = 0; i < count; ++i) held[i] = static_cast<char16_t>(first[2 * i] | (first[2 * i + 1] << 8));
-    Py_DECREF(units);
     array.set_class(kCharClass);
     const size_t dims[2] = {count == 0 ? 0u : 1u, count};
     array.set_dims(dims, 2);
@@ -242,35 +280,30 @@ void set_numpy(mxArray_tag& array, PyObject* object) {
     const bool as_is =
         PyArray_Check(object) && PyArray_ISNOTSWAPPED(reinterpret_cast<PyArrayObject*>(object)) &&
         PyArray_CHKFLAGS(reinterpret_cast<PyArrayObject*>(object), NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED);
-    PyObject* numpy = as_is ? (Py_INCREF(object), object) : checked(PyArray_FROM_OF(object, kInPlace));
-    array.storage->object = numpy;
-    auto* typed = reinterpret_cast<PyArrayObject*>(numpy);
+    PyRef& held = array.storage->object;
+    held = as_is ? borrowed(object) : owned(PyArray_FROM_OF(object, kInPlace));
+    auto* typed = reinterpret_cast<PyArrayObject*>(held.get());
     const char kind = PyArray_DESCR(typed)->kind;
     if (literal && (kind == 'i' || kind == 'u')) {
-        array.storage->object = checked(PyArray_CastToType(typed, PyArray_DescrFromType(NPY_FLOAT64), 1));
-        Py_DECREF(numpy);
-        typed = reinterpret_cast<PyArrayObject*>(array.storage->object);
+        held = owned(PyArray_CastToType(typed, PyArray_DescrFromType(NPY_FLOAT64), 1));
+        typed = reinterpret_cast<PyArrayObject*>(held.get());
     }
     const int class_id = class_of(PyArray_DESCR(typed));
     array.set_class(class_id);
     if (class_id == kUnknownClass) {
         // Named as NumPy names the dtype, for the gateways' messages.
-        PyObject* name = checked(PyObject_GetAttrString(reinterpret_cast<PyObject*>(PyArray_DESCR(typed)), "name"));
-        const char* text = PyUnicode_AsUTF8(name);
+        const PyRef name = owned(PyObject_GetAttrString(reinterpret_cast<PyObject*>(PyArray_DESCR(typed)), "name"));
+        const char* text = PyUnicode_AsUTF8(name.get());
         array.class_name = text != nullptr ? text : "unknown";
-        Py_DECREF(name);
         PyErr_Clear();
     }
     set_dims(array, typed);
     if (PyArray_DESCR(typed)->kind == 'c') {
         // mex.h reads the real part of a complex array as its data.
         array.complex = true;
-        PyObject* real = checked(PyObject_GetAttrString(array.storage->object, "real"));
-        PyObject* copy = PyArray_FROM_OF(real, NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED);
-        Py_DECREF(real);
-        Py_DECREF(array.storage->object);
-        array.storage->object = checked(copy);
-        typed = reinterpret_cast<PyArrayObject*>(copy);
+        const PyRef real = owned(PyObject_GetAttrString(held.get(), "real"));
+        held = owned(PyArray_FROM_OF(real.get(), NPY_ARRAY_F_CONTIGUOUS | NPY_ARRAY_ALIGNED));
+        typed = reinterpret_cast<PyArrayObject*>(held.get());
     }
     if (class_id != kUnknownClass) array.data = PyArray_DATA(typed);
 }
@@ -306,21 +339,14 @@ const mxArray_tag* wrap(PyObject* object, Scalar& slot) {
     array->storage.reset(new Storage);
     if (PyUnicode_Check(object)) {
         set_text(*array, object);
-    } else if (!PyArray_Check(object) && PyObject_HasAttrString(object, "__fspath__")) {
-        // A path object: its text, decoded as the file system encodes names.
-        PyObject* path = checked(PyOS_FSPath(object));
-        PyObject* text = PyBytes_Check(path) ? PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(path),
-                                                                                PyBytes_GET_SIZE(path))
-                                             : (Py_INCREF(path), path);
-        Py_DECREF(path);
-        checked(text);
-        try {
-            set_text(*array, text);
-        } catch (...) {
-            Py_DECREF(text);
-            throw;
-        }
-        Py_DECREF(text);
+    } else if (PyBytes_Check(object) || (!PyArray_Check(object) && PyObject_HasAttrString(object, "__fspath__"))) {
+        // A path as bytes or a path object: its text, decoded as the file
+        // system encodes names.
+        const PyRef path = owned(PyOS_FSPath(object));
+        const PyRef text = PyBytes_Check(path.get()) ? owned(PyUnicode_DecodeFSDefaultAndSize(
+                                                           PyBytes_AS_STRING(path.get()), PyBytes_GET_SIZE(path.get())))
+                                                     : borrowed(path.get());
+        set_text(*array, text.get());
     } else {
         set_numpy(*array, object);
     }
@@ -331,10 +357,7 @@ const mxArray_tag* wrap(PyObject* object, Scalar& slot) {
 PyObject* to_python(const mxArray_tag* array) {
     if (array == nullptr) Py_RETURN_NONE;
     const Storage* storage = array->storage.get();
-    if (storage != nullptr && storage->object != nullptr && array->class_id != kCharClass) {
-        Py_INCREF(storage->object);
-        return storage->object;
-    }
+    if (storage != nullptr && storage->object && array->class_id != kCharClass) return storage->object.share();
     if (storage != nullptr && array->class_id == kCharClass) {
         const auto* units = static_cast<const char*>(array->data);
         int byte_order = PY_LITTLE_ENDIAN ? -1 : 1;  // the machine's order, as held (no byte-order mark read)
@@ -376,7 +399,7 @@ void allocate_elements(mxArray_tag& array, bool zero) {
             PyErr_Clear();  // NumPy's MemoryError, or a size beyond its limits
             throw std::bad_alloc();
         }
-        storage->object = object;
+        storage->object = PyRef(object);
         array.data = PyArray_DATA(reinterpret_cast<PyArrayObject*>(object));
     }
     array.storage = std::move(storage);
@@ -395,18 +418,15 @@ void* read_elements(const mxArray_tag& array) {
 }
 
 std::string text_of(const mxArray_tag& array) {
-    if (array.storage->object == nullptr) return array.storage->text;
+    if (!array.storage->object) return array.storage->text;
     const GilHold gil;
-    PyObject* text = to_python(&array);
-    PyObject* bytes = text != nullptr ? PyUnicode_EncodeFSDefault(text) : nullptr;
-    Py_XDECREF(text);
-    if (bytes == nullptr) {
+    const PyRef text(to_python(&array));
+    const PyRef bytes(text ? PyUnicode_EncodeFSDefault(text.get()) : nullptr);
+    if (!bytes) {
         PyErr_Clear();
         throw std::invalid_argument("the characters cannot be converted to text");
     }
-    std::string result(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
-    Py_DECREF(bytes);
-    return result;
+    return std::string(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
 }
 
 unsigned short* chars_of(const mxArray_tag& array) { return static_cast<unsigned short*>(array.data); }
@@ -415,15 +435,13 @@ std::unique_ptr<mxArray_tag> text_array(const std::string& text) {
     auto array = std::make_unique<mxArray_tag>();
     array->storage.reset(new Storage);
     const GilHold gil;
-    PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
     try {
-        set_text(*array, checked(decoded));
+        const PyRef decoded = owned(PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+        set_text(*array, decoded.get());
     } catch (const PythonError&) {
-        Py_XDECREF(decoded);
         PyErr_Clear();
         throw std::bad_alloc();
     }
-    Py_DECREF(decoded);
     return array;
 }
 
@@ -431,7 +449,7 @@ std::unique_ptr<mxArray_tag> text_array(const std::string& text) {
 std::unique_ptr<mxArray_tag> duplicate(const mxArray_tag& array) {
     auto copy = std::make_unique<mxArray_tag>();
     copy->describe_as(array);
-    if (array.class_id == kCharClass && array.storage->object == nullptr) {
+    if (array.class_id == kCharClass && !array.storage->object) {
         copy->storage.reset(new Storage);
         copy->storage->text = array.storage->text;
         copy->storage->units = array.storage->units;
@@ -465,15 +483,13 @@ namespace {
 
 // volkit.Error (the subclass its identifier selects), made by volkit._errors.
 void raise(const std::string& identifier, const std::string& message) {
-    PyObject* errors = PyImport_ImportModule("volkit._errors");
-    if (errors == nullptr) return;
-    PyObject* error = PyObject_CallMethod(errors, "error_for", "s#s#", identifier.data(),
+    const PyRef errors(PyImport_ImportModule("volkit._errors"));
+    if (!errors) return;
+    const PyRef error(PyObject_CallMethod(errors.get(), "error_for", "s#s#", identifier.data(),
                                           static_cast<Py_ssize_t>(identifier.size()), message.data(),
-                                          static_cast<Py_ssize_t>(message.size()));
-    Py_DECREF(errors);
-    if (error == nullptr) return;
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
-    Py_DECREF(error);
+                                          static_cast<Py_ssize_t>(message.size())));
+    if (!error) return;
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
 }
 
 // Value-initialised items, on the stack up to eight, on the heap beyond.
@@ -495,6 +511,45 @@ private:
 // run with the GIL held, which other threads would hardly have had.
 constexpr size_t kReleaseFrom = 256;
 
+// Replaces the error NumPy set for an argument it could not make an array of
+// (a ragged list, an object it cannot convert, a copy it had no memory for)
+// by volkit's (volkit._errors.conversion_error), which keeps NumPy's as its
+// cause; any other error is left as it is.
+void replace_conversion_error(const char* function, int position) {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyRef kept_type(type), kept_value(value), kept_traceback(traceback);
+    if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+    const PyRef errors(PyImport_ImportModule("volkit._errors"));
+    const PyRef wrapped(errors ? PyObject_CallMethod(errors.get(), "conversion_error", "siO", function, position,
+                                                     value != nullptr ? value : Py_None)
+                               : nullptr);
+    if (!wrapped) return;  // the error of that call is set instead
+    if (wrapped.get() == Py_None) {
+        PyErr_Restore(kept_type.release(), kept_value.release(), kept_traceback.release());
+        return;
+    }
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(wrapped.get())), wrapped.get());
+}
+
+// An argument as a host array of the call, or volkit's error for one that
+// cannot be converted.
+const mxArray_tag* convert_argument(const char* function, PyObject* object, int position, Scalar& slot) {
+    try {
+        return volkit::mex_api::wrap(object, slot);
+    } catch (const PythonError&) {
+        replace_conversion_error(function, position);
+        throw;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        replace_conversion_error(function, position);
+        throw PythonError{};
+    }
+}
+
 void write_printed(const std::string& printed) {
     if (!printed.empty()) PySys_FormatStdout("%s", printed.c_str());
 }
@@ -507,7 +562,8 @@ int initialize() {
     return host_memory_capsule != nullptr ? 0 : -1;
 }
 
-PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs) {
+PyObject* call_gateway(GatewayFunction gateway, const char* function, GilUse gil, PyObject* const* args,
+                       Py_ssize_t nargs) {
     using namespace volkit::mex_api;
     if (nargs < 1 || !PyLong_Check(args[0])) {
         PyErr_SetString(PyExc_TypeError, "the first argument must be the number of outputs");
@@ -529,7 +585,8 @@ PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* arg
             SmallVector<Scalar> scalars(static_cast<size_t>(nrhs));
             size_t elements = 0;
             for (int i = 0; i < nrhs; ++i) {
-                inputs[static_cast<size_t>(i)] = wrap(args[i + 1], scalars[static_cast<size_t>(i)]);
+                inputs[static_cast<size_t>(i)] =
+                    convert_argument(function, args[i + 1], i + 1, scalars[static_cast<size_t>(i)]);
                 elements += inputs[static_cast<size_t>(i)]->numel;
             }
             if (gil == GilUse::kReleaseAlways || elements >= kReleaseFrom) {
@@ -540,17 +597,14 @@ PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* arg
             }
             write_printed(scope.printed);
             if (slots == 1) return to_python(outputs[0]);
-            PyObject* results = PyTuple_New(slots);
-            if (results == nullptr) return nullptr;
+            PyRef results(PyTuple_New(slots));
+            if (!results) return nullptr;
             for (int i = 0; i < slots; ++i) {
                 PyObject* result = to_python(outputs[static_cast<size_t>(i)]);
-                if (result == nullptr) {
-                    Py_DECREF(results);
-                    return nullptr;
-                }
-                PyTuple_SET_ITEM(results, i, result);
+                if (result == nullptr) return nullptr;
+                PyTuple_SET_ITEM(results.get(), i, result);
             }
-            return results;
+            return results.release();
         } catch (const Abort& abort) {
             write_printed(scope.printed);
             identifier = abort.identifier;
@@ -558,7 +612,8 @@ PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* arg
         } catch (const PythonError&) {
             return nullptr;
         } catch (const std::bad_alloc&) {
-            return PyErr_NoMemory();
+            identifier = std::string(function) + ":outOfMemory";
+            message = "Out of memory.";
         }
     }
     raise(identifier, message);

@@ -10,6 +10,11 @@
 #ifndef VOLKIT_PYTHON_FUNCTION
 #error "VOLKIT_PYTHON_FUNCTION must name the module"
 #endif
+// The function whose identifiers the module's errors carry: the module's
+// own, or for a gateway built for Python alone the function it serves.
+#ifndef VOLKIT_PYTHON_ERRORS
+#define VOLKIT_PYTHON_ERRORS VOLKIT_PYTHON_FUNCTION
+#endif
 
 // The gateway's entry, as mex.h declares it (mxArray is mxArray_tag).
 extern "C" void mexFunction(int nlhs, mxArray_tag* plhs[], int nrhs, const mxArray_tag* prhs[]);
@@ -29,7 +34,7 @@ constexpr auto kGilUse = volkit::python_host::GilUse::kReleaseForLargeInputs;
 #endif
 
 PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    return volkit::python_host::call_gateway(mexFunction, kGilUse, args, nargs);
+    return volkit::python_host::call_gateway(mexFunction, VOLKIT_NAME(VOLKIT_PYTHON_ERRORS), kGilUse, args, nargs);
 }
 
 PyMethodDef methods[] = {

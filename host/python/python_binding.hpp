@@ -30,8 +30,11 @@ enum class GilUse { kReleaseAlways, kReleaseForLargeInputs };
 // arguments args[1:] (args[0] is nlhs), the gateway running with the GIL
 // released as gil says. Returns the output (a tuple of them for nlhs > 1), or null with
 // the Python error set: volkit.Error, with the gateway's identifier and
-// message, for an error the gateway raised. What the gateway created and
-// did not return, and what it allocated with mxMalloc, is released first.
-PyObject* call_gateway(GatewayFunction gateway, GilUse gil, PyObject* const* args, Py_ssize_t nargs);
+// message, for an error the gateway raised, and with an identifier of
+// `function` ("function:notAnArray", ...) for an argument NumPy could not
+// convert. What the gateway created and did not return, and what it
+// allocated with mxMalloc, is released first.
+PyObject* call_gateway(GatewayFunction gateway, const char* function, GilUse gil, PyObject* const* args,
+                       Py_ssize_t nargs);
 
 }  // namespace volkit::python_host

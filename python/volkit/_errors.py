@@ -6,8 +6,11 @@ class Error(Exception):
 
     ``identifier`` is the error's identifier as MATLAB reports it
     (``"gauss3_eval:notRealDouble"``; every error has one), and the message
-    is MATLAB's. Each kind is also the built-in exception
-    that fits it: see the subclasses.
+    is MATLAB's. An argument NumPy cannot make an array of
+    is one too (``"fill_nan:notAnArray"`` for a ragged list,
+    ``":notConvertible"``, ``":outOfMemory"``), with NumPy's error as its
+    ``__cause__``. Each kind is also the built-in exception that fits it:
+    see the subclasses.
     """
 
     identifier = ""
@@ -29,7 +32,12 @@ class OutOfMemory(Error, MemoryError):
     """The memory a call needs could not be had (``:outOfMemory``)."""
 
 
-_TYPE_MNEMONICS = frozenset({"notRealDouble", "notReal", "notLogical", "badFill", "TypeError"})
+_TYPE_MNEMONICS = frozenset({"notRealDouble", "notReal", "notLogical", "badFill", "TypeError", "notConvertible",
+                             "notText"})
+
+# What NumPy raises for an argument it cannot convert, by the mnemonic it
+# becomes (the first that fits: NumPy's MemoryError is no TypeError).
+_CONVERSION_MNEMONICS = ((MemoryError, "outOfMemory"), (TypeError, "notConvertible"), (ValueError, "notAnArray"))
 
 
 def error_for(identifier, message):
@@ -46,3 +54,18 @@ def error_for(identifier, message):
     error = kind(message)
     error.identifier = identifier
     return error
+
+
+def conversion_error(function, position, error):
+    """volkit's error for input POSITION of FUNCTION, which NumPy could not
+    make an array of (ERROR, kept as its cause); None for an error of
+    another kind, which passes unchanged."""
+    if isinstance(error, Error):
+        return None
+    for kind, mnemonic in _CONVERSION_MNEMONICS:
+        if isinstance(error, kind):
+            wrapped = error_for(f"{function}:{mnemonic}",
+                                f"Input {position} cannot be converted to an array: {error or kind.__name__}")
+            wrapped.__cause__ = error
+            return wrapped
+    return None

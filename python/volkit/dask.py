@@ -36,10 +36,15 @@ one task per input, each a plain ``volkit`` call::
 
 ``examples/batch_stacks.py`` does this for a folder of TIFF stacks.
 
-Shapes follow the in-memory functions: ``fill_nan`` keeps its input's shape,
-``gauss3_eval`` returns an M-by-1 column, ``pairwise_offsets`` two M-by-N
-matrices. Computed results are NumPy arrays in C order (Dask joins chunks
-that way); their elements are those of the in-memory call.
+Shapes and types follow the in-memory functions of ``volkit`` (NumPy's
+conventions): ``fill_nan``, ``gauss3_eval`` and ``gauss3_eval_approx`` keep
+their input's shape, ``accum_derivs3`` gives ``Derivatives(g, h)`` of shapes
+(3,) and (3, 3), ``pairwise_offsets`` ``Offsets(dx, dy)``, ``normality_check``
+a 0-d bool array. Computed results hold the elements of the in-memory call.
+A result in several chunks is joined in C order (Dask joins chunks that
+way); a result in one chunk is the block the in-memory call gave, in its
+layout: ``fill_nan`` and the Gaussians keep the input chunk's (C or
+Fortran), the other functions give Fortran order.
 """
 
 import functools
@@ -51,6 +56,7 @@ import dask.array as da
 
 import volkit
 from volkit import _accum_derivs3_carry, _pair_blocks3_carry
+from volkit._functions import MATLAB_AXES
 
 __all__ = ["fill_nan", "gauss3_eval", "gauss3_eval_approx", "pairwise_offsets", "accum_derivs3", "pair_blocks3",
            "normality_check", "thin_volume", "ChunkedInputError"]
@@ -73,8 +79,9 @@ def _chunked_error(function, name, why="and no split of it gives the result of o
 
 
 def _stand_in(a):
-    """A zero-size NumPy array of A's dtype, for the gateway to check the class of."""
-    return np.empty((0,) * max(np.ndim(a), 1), dtype=a.dtype)
+    """A zero-size NumPy array of A's dtype (and number of dimensions), for
+    the gateway to check the class of."""
+    return np.empty((0,) * np.ndim(a), dtype=a.dtype) if np.ndim(a) else np.empty(0, dtype=a.dtype)
 
 
 def fill_nan(x, v):
@@ -90,55 +97,39 @@ def fill_nan(x, v):
 
 
 def _fill_nan_block(x, v):
-    # MATLAB's shapes drop trailing ones (a 2x3x1 block comes back 2x3): the
-    # block keeps its own.
-    return volkit.fill_nan(x, v).reshape(x.shape, order="F")
+    return volkit.fill_nan(x, v)
 
 
 def _first_elements(a, m):
-    """The first M elements of A in MATLAB's (column-major) order, as a 1-D Dask array."""
-    a = da.asarray(a)
-    return da.ravel(a.T)[:m] if a.ndim != 1 else a[:m]
-
-
-def _first_column(a):
-    """The first column of A (elements 0 to M-1 of an M-by-... array) as a 1-D Dask array."""
-    return a.reshape(-1) if a.ndim < 2 else a[(slice(None),) + (0,) * (a.ndim - 1)]
+    """The first M elements of A in NumPy's flat (C) order, as a 1-D Dask array."""
+    return da.ravel(da.asarray(a))[:m]
 
 
 def _by_sample(function, x, y, z, c, sxy, sz):
-    x = da.asarray(x)
-    y = da.asarray(y)
-    z = da.asarray(z)
-    m = x.shape[0] if x.ndim else 1
-    columns = int(np.prod(x.shape[1:]))
-    # The gateway checks classes and sizes: on zero-size stand-ins for the
-    # classes, and on full-size ones when a size would fail (an error path).
-    if y.size < m or z.size < m or (m and not columns):
-        function(np.zeros(x.shape, x.dtype, order="F"), np.zeros(y.shape, y.dtype, order="F"),
-                 np.zeros(z.shape, z.dtype, order="F"), c, sxy, sz)
-    meta = function(_stand_in(x), _stand_in(y), _stand_in(z), c, sxy, sz)
-    if m == 0:
-        return da.from_array(meta.reshape(0, 1), chunks=((0,), (1,)))
-    # Sample i is x's row i (its first column) with the i-th elements of y and z.
-    column = _first_column(x)
-    rows = column.chunks[0]
-    y = _first_elements(y, m).rechunk((rows,))
-    z = _first_elements(z, m).rechunk((rows,))
+    # X, Y and Z broadcast to one shape, chunked alike; the function checks
+    # the classes (and C, SXY and SZ) on zero-size stand-ins, and shapes that
+    # do not broadcast on zeros of those shapes (an error path).
+    x, y, z = da.asarray(x), da.asarray(y), da.asarray(z)
+    try:
+        np.broadcast_shapes(x.shape, y.shape, z.shape)
+    except ValueError:
+        function(*(np.zeros(t.shape, t.dtype) for t in (x, y, z)), c, sxy, sz)
+    x, y, z = da.broadcast_arrays(x, y, z)
+    meta = np.asarray(function(_stand_in(x), _stand_in(y), _stand_in(z), c, sxy, sz))
     call = functools.partial(_samples_block, function, c=c, sxy=sxy, sz=sz)
-    return da.map_blocks(call, column, y, z, new_axis=1, chunks=(rows, (1,)), dtype=meta.dtype, meta=meta)
+    return da.map_blocks(call, x, y, z, dtype=meta.dtype, meta=meta)
 
 
 def _samples_block(function, x, y, z, c, sxy, sz):
-    return function(x, y, z, c, sxy, sz)
+    return np.asarray(function(x, y, z, c, sxy, sz))
 
 
 def gauss3_eval(x, y, z, c, sxy, sz):
-    """``volkit.gauss3_eval`` sample by sample: an M-by-1 Dask array chunked as X's rows.
+    """``volkit.gauss3_eval`` chunk by chunk: a Dask array of the samples' shape.
 
-    X is M-by-K (its first column is used) or a 1-D array of M samples; Y and
-    Z give their first M elements in MATLAB's order, rechunked to X's rows.
-    C, SXY and SZ are small and go to every chunk as they are.
+    X, Y and Z hold one sample per element (shapes that broadcast, chunked
+    alike for the call: Dask unifies their chunks). C, SXY and SZ are small
+    and go to every chunk as they are.
     """
     return _by_sample(volkit.gauss3_eval, x, y, z, c, sxy, sz)
 
@@ -149,14 +140,17 @@ def gauss3_eval_approx(x, y, z, c, sxy, sz):
 
 
 def pairwise_offsets(p, q):
-    """``volkit.pairwise_offsets`` block by block: ``(DX, DY)``, M-by-N Dask arrays.
+    """``volkit.pairwise_offsets`` block by block: ``Offsets(dx, dy)``, M-by-N Dask arrays.
 
     Output block (i, j) is one call on row chunk i of P and row chunk j of Q,
     so DX and DY are chunked as P's rows by Q's rows. Each point's two
-    coordinates are brought into one chunk first.
+    coordinates are brought into one chunk first. A 1-d P or Q of two
+    elements is one point, whose axis is left out, as in memory.
     """
     p = da.asarray(p)
     q = da.asarray(q)
+    points = (p.ndim == 1, q.ndim == 1)
+    p, q = (x.reshape(1, -1) if x.ndim == 1 else x for x in (p, q))
     volkit.pairwise_offsets(np.empty((0,) + p.shape[1:], p.dtype), np.empty((0,) + q.shape[1:], q.dtype))
     p = p.rechunk({1: -1})
     q = q.rechunk({1: -1})
@@ -167,7 +161,8 @@ def pairwise_offsets(p, q):
     meta = np.empty((0, 0), dtype=np.float64)
     dx = pairs.map_blocks(_half, 0, dtype=np.float64, meta=meta)
     dy = pairs.map_blocks(_half, 1, dtype=np.float64, meta=meta)
-    return dx, dy
+    kept = tuple(0 if point else slice(None) for point in points)
+    return volkit.Offsets(dx[kept], dy[kept])
 
 
 def _offsets_block(p, q):
@@ -179,10 +174,10 @@ def _half(pair, k):
 
 
 def accum_derivs3(u, v, w, a, b, sxy, sz):
-    """``volkit.accum_derivs3`` over a sample in chunks: ``(g, H)``, 3-by-1 and 3-by-3 Dask arrays.
+    """``volkit.accum_derivs3`` over a sample in chunks: ``Derivatives(g, h)``, Dask arrays of shapes (3,) and (3, 3).
 
-    U gives its first column (M samples, chunked as U's rows), V, W, A and B
-    their first M elements in MATLAB's order, rechunked to U's rows. The
+    U gives its M elements in NumPy's flat (C) order (chunked as U's), V, W,
+    A and B their first M elements in that order, rechunked alike. The
     nine sums are one running sum each in sample order, starting from zero,
     so the sums of each chunk continue from those of the chunk before: the
     bits of one call over all the samples. The chunks are therefore summed
@@ -191,21 +186,21 @@ def accum_derivs3(u, v, w, a, b, sxy, sz):
     stream from disk chunk by chunk.
     """
     function = volkit.accum_derivs3
-    u = da.asarray(u)
+    u = da.ravel(da.asarray(u))
     others = [da.asarray(x) for x in (v, w, a, b)]
-    m = u.shape[0] if u.ndim else 1
+    m = u.size
     # The gateway checks classes (on zero-size stand-ins: with no samples it
     # reads only U's class) and sizes (full-size ones, when one would fail).
-    if any(x.size < m for x in others) or (m and not int(np.prod(u.shape[1:]))):
-        function(*(np.zeros(x.shape, x.dtype, order="F") for x in [u] + others), sxy, sz)
+    if any(x.size < m for x in others):
+        function(*(np.zeros(x.shape, x.dtype) for x in [u] + others), sxy, sz)
     function(_stand_in(u), *(_stand_in(x) for x in others), sxy, sz)
-    column = _first_column(u)
-    if m == 0 or column.numblocks[0] == 1:
-        return _one_call(function, [(3, 1), (3, 3)], np.float64, u, *others, sxy, sz)
-    rows = column.chunks[0]
-    chunks = [column] + [_first_elements(x, m).rechunk((rows,)) for x in others]
+    shapes = [(3,), (3, 3)]
+    if m == 0 or u.numblocks[0] == 1:
+        return volkit.Derivatives(*_one_call(function, shapes, np.float64, u, *others, sxy, sz))
+    rows = u.chunks[0]
+    chunks = [u] + [_first_elements(x, m).rechunk((rows,)) for x in others]
     sums = _carried(function, _accum_derivs3_from, 2, chunks, (sxy, sz))
-    return tuple(da.from_delayed(x, shape, dtype=np.float64) for x, shape in zip(sums, [(3, 1), (3, 3)]))
+    return volkit.Derivatives(*(da.from_delayed(x, shape, dtype=np.float64) for x, shape in zip(sums, shapes)))
 
 
 def _carried(function, carry, outputs, chunks, parameters):
@@ -224,7 +219,8 @@ def _carried(function, carry, outputs, chunks, parameters):
 
 
 def _accum_derivs3_from(u, v, w, a, b, sxy, sz, g, h):
-    return _accum_derivs3_carry.call(2, u, v, w, a, b, sxy, sz, g, h)
+    g, h = _accum_derivs3_carry.call(2, u, v, w, a, b, sxy, sz, g, h)
+    return volkit.Derivatives(g.reshape(3), h)
 
 
 def _pair_blocks3_from(u, v, w, a, k):
@@ -274,21 +270,26 @@ def pair_blocks3(u, v, w, a):
 
 
 def normality_check(x, mu, sigma, alpha, ad_case):
-    """``volkit.normality_check`` on X in one chunk: a 1-by-1 Dask array.
+    """``volkit.normality_check`` on X in one chunk: a 0-d bool Dask array.
 
     The test needs the whole sorted sample, so X in more than one chunk
     raises ``ChunkedInputError``.
     """
     (x,) = _one_chunk_each(volkit.normality_check, ["x"], [x])
-    return _one_call(volkit.normality_check, [(1, 1)], np.float64, x, mu, sigma, alpha, ad_case)
+    return _one_call(_normality_block, [()], np.bool_, x, mu, sigma, alpha, ad_case)
 
 
-def thin_volume(a):
-    """``volkit.thin_volume`` on A in one chunk: a logical Dask array of A's shape.
+def _normality_block(x, mu, sigma, alpha, ad_case):
+    return np.asarray(volkit.normality_check(x, mu, sigma, alpha, ad_case))
 
+
+def thin_volume(a, axes=MATLAB_AXES):
+    """``volkit.thin_volume`` on A in one chunk: a bool Dask array of A's shape.
+
+    AXES names A's axes as in memory (``"zyx"`` for a tifffile stack).
     Thinning runs over the whole volume until a pass deletes nothing, so A
     in more than one chunk raises ``ChunkedInputError``.
     """
     (a,) = _one_chunk_each(volkit.thin_volume, ["a"], [a])
-    meta = volkit.thin_volume(_stand_in(a))
-    return _one_call(volkit.thin_volume, [a.shape], meta.dtype, a)
+    meta = volkit.thin_volume(_stand_in(a), axes)
+    return _one_call(volkit.thin_volume, [a.shape], meta.dtype, a, axes)

@@ -69,18 +69,35 @@ def test_fill_nan_any_chunking(client, dtype, chunks):
 def test_gaussian_any_chunking(client, function):
     rng = np.random.default_rng(2)
     m = 23
-    # X is M-by-2 (only its first column counts), Y a row, Z a column with extra elements.
+    # X and Y M-by-2, Z a column that broadcasts against them.
     x = np.asfortranarray(rng.uniform(-4, 4, (m, 2)))
-    y = rng.uniform(-4, 4, (1, m))
-    z = rng.uniform(-6, 6, (m + 4, 1))
-    x[3, 0], y[0, 4], z[5, 0] = np.nan, np.inf, -0.0
+    y = rng.uniform(-4, 4, (m, 2))
+    z = rng.uniform(-6, 6, (m, 1))
+    x[3, 0], y[4, 1], z[5, 0] = np.nan, np.inf, -0.0
     c, sxy, sz = np.array([0.5, -0.25, 1.0]), 1.3, 2.1
     expected = getattr(volkit, function)(x, y, z, c, sxy, sz)
-    for x_chunks, y_chunks, z_chunks in [(1, 1, 1), (((5, 17, 1), (1, 1)), (1, (9, 14)), ((10, 17), 1)),
-                                         ((7, 1), -1, 4)]:
+    for x_chunks, y_chunks, z_chunks in [(1, 1, 1), (((5, 17, 1), (1, 1)), ((9, 14), 1), ((10, 13), 1)),
+                                         ((7, 1), -1, 4), (-1, -1, -1)]:
         got = getattr(vd, function)(da.from_array(x, chunks=x_chunks), da.from_array(y, chunks=y_chunks),
                                     da.from_array(z, chunks=z_chunks), c, sxy, sz)
         assert_same_bits(compute(client, got)[0], expected)
+
+
+# Shapes as the in-memory call gives them, size-one axes kept; a result in
+# one chunk in the layout of the in-memory call, as the module's docstring says.
+@pytest.mark.parametrize("shape", [(2, 3, 1), (1, 4), (5,), ()], ids=str)
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_shapes_and_one_chunk_layouts_are_the_in_memory_calls(client, shape, order):
+    x = np.asarray(awkward_values((60,), np.float64, 6)[:int(np.prod(shape))].reshape(shape), order=order)
+    for chunked, in_memory in [(vd.fill_nan(da.from_array(x, chunks=-1), 1.5), volkit.fill_nan(x, 1.5)),
+                               (vd.gauss3_eval(da.from_array(x, chunks=-1), x, 0.0, [0, 0, 0], 1, 1),
+                                volkit.gauss3_eval(x, x, 0.0, [0, 0, 0], 1, 1))]:
+        in_memory = np.asarray(in_memory)
+        assert chunked.shape == in_memory.shape
+        (got,) = compute(client, chunked)
+        assert_same_bits(np.asarray(got), in_memory)
+        assert np.asarray(got).flags.c_contiguous == in_memory.flags.c_contiguous
+        assert np.asarray(got).flags.f_contiguous == in_memory.flags.f_contiguous
 
 
 def test_pairwise_offsets_block_by_block(client):
@@ -148,14 +165,16 @@ def test_errors_of_the_function_itself(client):
         vd.gauss3_eval(da.ones(5, dtype=np.float32, chunks=2), np.ones(5), np.ones(5), [0, 0, 0], 1, 1)
     assert raised.value.identifier == "gauss3_eval:notRealDouble"
     # Sizes too: the message counts the whole sample, as one call's would.
-    for call in (lambda module, y: module.gauss3_eval(np.ones(6), y, np.ones(6), [0, 0, 0], 1, 1),
-                 lambda module, y: module.accum_derivs3(np.ones(6), y, *[np.ones(6)] * 3, 1, 1)):
+    for call, mnemonic in ((lambda module, y: module.gauss3_eval(np.ones(6), y, np.ones(6), [0, 0, 0], 1, 1),
+                            ":shapeMismatch"),
+                           (lambda module, y: module.accum_derivs3(np.ones(6), y, *[np.ones(6)] * 3, 1, 1),
+                            ":tooFewElements")):
         with pytest.raises(volkit.Error) as whole:
             call(volkit, np.ones(5))
         with pytest.raises(volkit.Error) as chunked:
             call(vd, da.ones(5, chunks=2))
         assert (chunked.value.identifier, str(chunked.value)) == (whole.value.identifier, str(whole.value))
-        assert whole.value.identifier.endswith(":tooFewElements")
+        assert whole.value.identifier.endswith(mnemonic)
     # A NaN with an empty fill value: when the chunk holding it is computed.
     with pytest.raises(volkit.Error) as raised:
         compute(client, vd.fill_nan(da.from_array(np.array([1.0, 2.0, np.nan]), chunks=1), np.zeros(0)))

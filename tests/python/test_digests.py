@@ -1,6 +1,7 @@
 """The stored result digests (tests/platform/result_digests.txt), reproduced
-from Python: the same inputs, made from the same integer sequence, hashed
-the same way."""
+from Python through volkit.matlab (MATLAB's shapes are part of what is
+hashed): the same inputs, made from the same integer sequence, hashed the
+same way."""
 
 import pathlib
 
@@ -54,39 +55,39 @@ def digest(outputs):
 def cases(tmp_path):
     s = Sequence(20240611)
     volume = np.array([s.next() % 100 < 70 for _ in range(14 * 12 * 10)]).reshape((14, 12, 10), order="F")
-    yield "thin_volume/random", volkit.thin_volume, (volume,)
+    yield "thin_volume/random", volkit.matlab.thin_volume, (volume,)
     box = np.zeros((14, 12, 10), bool)
     box[1:13, 2:10, 2:8] = True
-    yield "thin_volume/box", volkit.thin_volume, (box,)
+    yield "thin_volume/box", volkit.matlab.thin_volume, (box,)
 
     sample = np.sort([sum_of_uniforms(s) for _ in range(120)])
     for ad_case in range(5):
         for alpha, label in ((0.25, "0.25"), (0.01, "0.01")):
-            yield (f"normality_check/case{ad_case}_alpha{label}", volkit.normality_check,
+            yield (f"normality_check/case{ad_case}_alpha{label}", volkit.matlab.normality_check,
                    (sample[:, None], 0.05, 0.98, alpha, float(ad_case)))
 
     for label, extent in (("near", 3.0), ("far", 40.0)):
         x, y, z = (s.matrix(301, 1, -extent, extent) for _ in range(3))
-        for function in (volkit.gauss3_eval, volkit.gauss3_eval_approx):
+        for function in (volkit.matlab.gauss3_eval, volkit.matlab.gauss3_eval_approx):
             yield f"{function.__name__}/{label}", function, (x, y, z, np.array([[0.125, -0.3, 0.7]]), 1.3, 2.1)
 
     derivs = [s.matrix(301, 1, -2.0, 2.0) for _ in range(5)]
-    yield "accum_derivs3/random", volkit.accum_derivs3, (*derivs, 1.3, 2.1)
-    yield "pair_blocks3/random", volkit.pair_blocks3, tuple(s.matrix(53, 6, -1.5, 1.5) for _ in range(4))
-    yield "pairwise_offsets/random", volkit.pairwise_offsets, (s.matrix(37, 2, -1e3, 1e3), s.matrix(23, 2, -1e-3, 1e-3))
+    yield "accum_derivs3/random", volkit.matlab.accum_derivs3, (*derivs, 1.3, 2.1)
+    yield "pair_blocks3/random", volkit.matlab.pair_blocks3, tuple(s.matrix(53, 6, -1.5, 1.5) for _ in range(4))
+    yield "pairwise_offsets/random", volkit.matlab.pairwise_offsets, (s.matrix(37, 2, -1e3, 1e3), s.matrix(23, 2, -1e-3, 1e-3))
 
     with_nans = s.uniforms(1000, -5.0, 5.0)
     with_nans[::7] = np.nan
-    yield "fill_nan/double", volkit.fill_nan, (with_nans.reshape((40, 25), order="F"), 2.5)
-    yield "fill_nan/single", volkit.fill_nan, (with_nans.astype(np.float32).reshape((40, 25), order="F"), -1.0)
+    yield "fill_nan/double", volkit.matlab.fill_nan, (with_nans.reshape((40, 25), order="F"), 2.5)
+    yield "fill_nan/single", volkit.matlab.fill_nan, (with_nans.astype(np.float32).reshape((40, 25), order="F"), -1.0)
 
     counted = tmp_path / "counted.tif"  # big-endian BigTIFF, directories counted
     tifffile.imwrite(counted, np.zeros((9, 5, 7), np.uint8), bigtiff=True, byteorder=">", photometric="minisblack")
-    yield "tiff_stack_dims/counted", volkit.tiff_stack_dims, (str(counted),)
+    yield "tiff_stack_dims/counted", volkit.matlab.tiff_stack_dims, (str(counted),)
     imagej = tmp_path / "imagej.tif"  # the ImageJ count stands
     tifffile.imwrite(imagej, np.zeros((2, 4, 3), np.uint8), photometric="minisblack", metadata=None,
                      description="ImageJ=1.54f\nimages=120\nslices=120\n")
-    yield "tiff_stack_dims/imagej", volkit.tiff_stack_dims, (str(imagej),)
+    yield "tiff_stack_dims/imagej", volkit.matlab.tiff_stack_dims, (str(imagej),)
 
 
 def sum_of_uniforms(s):

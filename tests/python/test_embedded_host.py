@@ -1,5 +1,5 @@
-"""Property tests: on random inputs Python gets the same bits as the
-embedded host gives for the same column-major data."""
+"""Property tests: on random inputs volkit.matlab gets the same bits and
+shapes as the embedded host gives for the same column-major data."""
 
 import numpy as np
 from hypothesis import given, settings
@@ -30,7 +30,7 @@ def test_gauss3_evaluation(embedded, data, m, approx):
     c = data.draw(hnp.arrays(np.float64, (3, 1), elements=st.floats(-1e3, 1e3)))
     sxy, sz = data.draw(st.tuples(st.floats(0.01, 100), st.floats(0.01, 100)))
     name = "gauss3_eval_approx" if approx else "gauss3_eval"
-    same_bits(getattr(volkit, name)(x, y, z, c, sxy, sz),
+    same_bits(getattr(volkit.matlab, name)(x, y, z, c, sxy, sz),
               embedded.call(name, 1, x, y, z, c, np.array(sxy), np.array(sz)))
 
 
@@ -39,7 +39,7 @@ def test_gauss3_evaluation(embedded, data, m, approx):
 def test_accum_derivs3(embedded, data, m):
     inputs = data.draw(columns(m, 5))
     sxy, sz = data.draw(st.tuples(st.floats(0.01, 100), st.floats(0.01, 100)))
-    same_bits(volkit.accum_derivs3(*inputs, sxy, sz),
+    same_bits(volkit.matlab.accum_derivs3(*inputs, sxy, sz),
               embedded.call("accum_derivs3", 2, *inputs, np.array(sxy), np.array(sz)))
 
 
@@ -47,7 +47,7 @@ def test_accum_derivs3(embedded, data, m):
 @given(p=hnp.arrays(np.float64, st.tuples(rows, st.just(2)), elements=doubles),
        q=hnp.arrays(np.float64, st.tuples(rows, st.just(2)), elements=doubles))
 def test_pairwise_offsets(embedded, p, q):
-    same_bits(volkit.pairwise_offsets(p, q), embedded.call("pairwise_offsets", 2, p, q))
+    same_bits(volkit.matlab.pairwise_offsets(p, q), embedded.call("pairwise_offsets", 2, p, q))
 
 
 @settings(max_examples=60, deadline=None)
@@ -55,10 +55,10 @@ def test_pairwise_offsets(embedded, p, q):
                     elements=st.floats(allow_nan=True, width=32)),
        v=st.floats(width=32))
 def test_fill_nan(embedded, x, v):
-    same_bits(volkit.fill_nan(x, v), embedded.call("fill_nan", 1, x, np.array(v)))
+    same_bits(volkit.matlab.fill_nan(x, v), embedded.call("fill_nan", 1, x, np.array(v)))
 
 
 @settings(max_examples=40, deadline=None)
 @given(a=hnp.arrays(np.bool_, st.tuples(*[st.integers(2, 9)] * 3)))
 def test_thin_volume(embedded, a):
-    same_bits(volkit.thin_volume(a), embedded.call("thin_volume", 1, a))
+    same_bits(volkit.matlab.thin_volume(a), embedded.call("thin_volume", 1, a))

@@ -27,7 +27,7 @@ def calls():
 
 def as_bytes(result):
     results = result if isinstance(result, tuple) else (result,)
-    return [r.tobytes(order="F") for r in results]
+    return [np.asarray(r).tobytes(order="F") for r in results]
 
 
 def test_threads_give_the_same_bits_as_one_after_another():

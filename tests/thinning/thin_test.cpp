@@ -260,6 +260,39 @@ TEST(Thinning, IntoAZeroFilledOutput) {
     }
 }
 
+// A volume stored with its axes in another order, read through strides,
+// thins as its column-major copy does: slices, rows and columns adjacent
+// in turn, a stack stored page by page with columns adjacent, tiles cut
+// across every axis (sizes beyond the 32-voxel tiles), and any bytes in
+// the output beforehand.
+TEST(Thinning, ThroughStridesAsTheColumnMajorCopy) {
+    const Volume inputs[] = {blobs(70, 37, 9, 0.5, 51), noise(33, 65, 4, 0.8, 52), tubes(40, 48, 36, 6, 4.0, 53)};
+    const int orders[][3] = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}};
+    for (const Volume& input : inputs) {
+        const Thinned expected = thin_fast(input);
+        const int sizes[3] = {input.M, input.N, input.P};
+        for (const auto& order : orders) {
+            // Axis order[0] of the stored volume is adjacent, order[2] the outermost.
+            SCOPED_TRACE(testing::Message() << "volume " << &input - inputs << ", axes stored " << order[0] << order[1]
+                                            << order[2]);
+            int64_t strides[3];
+            strides[order[0]] = 1;
+            strides[order[1]] = sizes[order[0]];
+            strides[order[2]] = int64_t{sizes[order[0]]} * sizes[order[1]];
+            std::vector<unsigned char> stored(input.bytes.size());
+            for (int s = 0; s < input.P; ++s)
+                for (int c = 0; c < input.N; ++c)
+                    for (int r = 0; r < input.M; ++r)
+                        stored[r * strides[0] + c * strides[1] + s * strides[2]] = input.at(r, c, s) ? 0xff : 0;
+            std::vector<unsigned char> output(input.bytes.size(), 7);
+            std::vector<int64_t> passes;
+            thin_volume_strided_into(stored.data(), strides, output.data(), input.M, input.N, input.P, &passes);
+            ASSERT_EQ(output, expected.volume.bytes);
+            EXPECT_EQ(passes, expected.passes);
+        }
+    }
+}
+
 // The volume is first read 64 rows of a column at a time: columns that end
 // just before, at and just after such a run of rows, or one row into a
 // second run, thin as with the straightforward driver, in place and into a

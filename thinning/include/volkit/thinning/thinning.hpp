@@ -63,5 +63,16 @@ namespace volkit {
 void thin_volume_into(const unsigned char* input, unsigned char* output, int M, int N, int P,
                       std::vector<int64_t>* pass_deletions = nullptr);
 
+// thinVolume of a volume read through strides: the voxel at (row r, column
+// c, slice s) of `input` lies at r*strides[0] + c*strides[1] + s*strides[2]
+// (in bytes, nonnegative), so a volume held with its axes in another order
+// (a stack of pages stored slice, row, column, with columns adjacent) is
+// thinned as the M-by-N-by-P column-major volume without a reordered copy
+// of its own. `output` (M*N*P bytes, any contents) receives the input's
+// object as 0 and 1 in column-major order, read tile by tile so that
+// neither side is walked across the caches, and is then thinned in place.
+void thin_volume_strided_into(const unsigned char* input, const int64_t strides[3], unsigned char* output, int M,
+                              int N, int P, std::vector<int64_t>* pass_deletions = nullptr);
+
 }  // namespace volkit
 
