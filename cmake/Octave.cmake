@@ -66,10 +66,11 @@ get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
 # The MEX API (host/api) over the Octave backend (backend.cpp); the API's own
 # sources take the toolkit's mex.h, found before Octave's system headers.
-toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/backend.cpp)
+toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/backend.cpp
+                    ${PROJECT_SOURCE_DIR}/host/octave/interrupts.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
-target_link_libraries(octave_binding PUBLIC octinterp octave)
+target_link_libraries(octave_binding PUBLIC octinterp octave volkit_foundation)
 
 toolkit_write_contents(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${TOOLKIT_OCT_DIR}/Contents.m)
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)

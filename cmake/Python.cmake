@@ -22,7 +22,8 @@ set(package_dir ${TOOLKIT_PYTHON_DIR}/volkit)
 
 # The MEX API (host/api) over the NumPy backend; the API's own sources take
 # the toolkit's mex.h.
-toolkit_add_binding(python_binding ${PROJECT_SOURCE_DIR}/host/python/backend.cpp)
+toolkit_add_binding(python_binding ${PROJECT_SOURCE_DIR}/host/python/backend.cpp
+                    ${PROJECT_SOURCE_DIR}/host/python/interrupts.cpp)
 target_link_libraries(python_binding PUBLIC Python3::Module Python3::NumPy volkit_foundation)
 
 set(package_files "")

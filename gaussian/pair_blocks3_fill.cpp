@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cancellation.hpp"
 #include "lanes.hpp"
 #include "quiet_nan.hpp"
 #include "simd_variants.hpp"
+#include "work_team.hpp"
 #include "volkit/gaussian/pair_blocks3.hpp"
 
 namespace volkit {
@@ -222,42 +224,49 @@ constexpr int64_t kThreadedWork = int64_t{1} << 22;
 // all its samples on one thread, so threads share the groups out (the
 // largest, of the most components j, first) without waiting for each other,
 // and the thread count never changes a bit.
-void sum_upper(Level level, const double* u, const double* v, const double* w, const double* a, int64_t m, int64_t n,
-               const Output& out, bool threaded) {
+void sum_upper(WorkTeam& team, Level level, const double* u, const double* v, const double* w, const double* a,
+               int64_t m, int64_t n, const Output& out, const CancelCheck& cancel) {
     const int64_t groups = (n - 1 + level.width - 1) / level.width;
-#pragma omp parallel if (threaded)
-    {
+    const auto chunks = static_cast<uint32_t>(std::min<int64_t>(groups, WorkTeam::kMaxChunks));
+    team.run(chunks, [&](uint32_t chunk) {
         // kBlock samples of a, u, v, w at the widest: 128 KiB, read from the
         // near caches while every j passes over them.
         alignas(64) double panel[kBlock * 4 * 8];
-#pragma omp for schedule(dynamic)
-        for (int64_t g = groups - 1; g >= 0; --g) level.group(panel, u, v, w, a, m, n, 1 + g * level.width, out);
-    }
+        for (int64_t i = groups * chunk / chunks; i < groups * (chunk + 1) / chunks; ++i) {
+            cancel.poll();
+            const int64_t g = groups - 1 - i;
+            level.group(panel, u, v, w, a, m, n, 1 + g * level.width, out);
+        }
+    });
 }
 
 // Block (k, j) = transpose of block (j, k), copied in square tiles of
 // components so that both the reads and the strided writes stay in cache.
 // Every NaN of both becomes the quiet NaN on the way. Each band of components
 // k touches its own entries only, so threads share the bands out.
-void mirror_lower(const Output& out, int64_t n, bool threaded) {
+void mirror_lower(WorkTeam& team, const Output& out, int64_t n) {
     constexpr int64_t kTile = 16;
-#pragma omp parallel for schedule(dynamic) if (threaded)
-    for (int64_t kb = 0; kb < n; kb += kTile) {
-        const int64_t k_end = std::min(kb + kTile, n);
-        for (int64_t jb = 0; jb < k_end; jb += kTile) {
-            for (int64_t k = std::max(kb, jb + 1); k < k_end; ++k) {
-                const int64_t j_end = std::min(jb + kTile, k);
-                for (int c = 0; c < 3; ++c) {
-                    const int64_t col = 3 * k + c;
-                    for (int64_t row = 3 * jb; row < 3 * j_end; ++row) {
-                        const double entry = volkit::with_quiet_nan(out.at(row, col));
-                        out.at(row, col) = entry;
-                        out.at(col, row) = entry;
+    const int64_t bands = (n + kTile - 1) / kTile;
+    const auto chunks = static_cast<uint32_t>(std::min<int64_t>(bands, WorkTeam::kMaxChunks));
+    team.run(chunks, [&](uint32_t chunk) {
+        for (int64_t band = bands * chunk / chunks; band < bands * (chunk + 1) / chunks; ++band) {
+            const int64_t kb = band * kTile;
+            const int64_t k_end = std::min(kb + kTile, n);
+            for (int64_t jb = 0; jb < k_end; jb += kTile) {
+                for (int64_t k = std::max(kb, jb + 1); k < k_end; ++k) {
+                    const int64_t j_end = std::min(jb + kTile, k);
+                    for (int c = 0; c < 3; ++c) {
+                        const int64_t col = 3 * k + c;
+                        for (int64_t row = 3 * jb; row < 3 * j_end; ++row) {
+                            const double entry = volkit::with_quiet_nan(out.at(row, col));
+                            out.at(row, col) = entry;
+                            out.at(col, row) = entry;
+                        }
                     }
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -268,10 +277,13 @@ void pair_blocks3_fill_on(SimdLevel level, const double* u, const double* v, con
     // a large empty result is left untouched.
     if (m <= 0 || n <= 1) return;
     const Output out{k, 3 * n};
-    const bool threaded = m * n * n >= kThreadedWork;
-    sum_upper(pick_simd_kernel<Level>(level, {group_sse2, 2}, {group_avx2, 4}, {group_avx512, 8}), u, v, w, a, m, n,
-              out, threaded);
-    mirror_lower(out, n, threaded);
+    const CancelCheck cancel;
+    const int threads = m * n * n >= kThreadedWork ? WorkTeam::default_threads() : 1;
+    WorkTeam::with_threads(threads, [&](WorkTeam& team) {
+        sum_upper(team, pick_simd_kernel<Level>(level, {group_sse2, 2}, {group_avx2, 4}, {group_avx512, 8}), u, v, w,
+                  a, m, n, out, cancel);
+        mirror_lower(team, out, n);
+    });
 }
 
 }  // namespace volkit

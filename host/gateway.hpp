@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cancellation.hpp"
 #include "host_unwind.hpp"
 #include "huge_pages.hpp"
 #include "mex.h"
@@ -259,6 +260,9 @@ void run_gateway(const char* function, Body&& body) {
     } catch (const GatewayError& error) {
         std::snprintf(identifier, sizeof identifier, "%s", error.identifier().c_str());
         std::snprintf(message, sizeof message, "%s", error.what());
+    } catch (const Cancelled& cancelled) {
+        std::snprintf(identifier, sizeof identifier, "%s:%s", function, kInterruptedSuffix);
+        std::snprintf(message, sizeof message, "%s", cancelled.what());
     } catch (const std::exception& error) {
         const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr || host_out_of_memory(error);
         std::snprintf(identifier, sizeof identifier, "%s:%s", function, memory ? "outOfMemory" : "error");

@@ -1,20 +1,28 @@
 #include "nanfill_internal.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "cancellation.hpp"
 #include "lane_tests.hpp"
 #include "lanes.hpp"
 #include "simd_level.hpp"
 #include "streaming.hpp"
+#include "work_team.hpp"
 
 namespace volkit {
 namespace {
 
-// Elements per iteration of the parallel loop: large enough to amortise the
-// per-iteration work, small enough that the static partition stays even.
+// Bytes per block of the parallel fill: large enough to amortise the
+// per-block work, small enough that the threads' shares stay even.
 constexpr uint64_t kBlockBytes = 64 * 1024;
+
+// Arrays smaller than this are filled on the calling thread alone: waking
+// other threads, and waiting for them on a busy machine, costs more than
+// they save.
+constexpr uint64_t kParallelBytes = 4 * 1024 * 1024;
 
 // Copies source[begin, end) to destination one element at a time, replacing
 // NaN by *fill.
@@ -148,14 +156,6 @@ RangeFill<Scalar> pick_range_fill(uint64_t count, SimdLevel level) {
                                                    : range_fill_for<Scalar, false>(level);
 }
 
-// The parallel loop's index: unsigned 64-bit, except under MSVC, whose
-// OpenMP 2.0 takes only a signed one (the block count fits either).
-#if defined(_MSC_VER)
-using BlockIndex = int64_t;
-#else
-using BlockIndex = uint64_t;
-#endif
-
 template <class Scalar>
 void fill_parallel(const void* source, void* destination, uint64_t count, const void* fill, SimdLevel level) {
     const auto* in = static_cast<const Scalar*>(source);
@@ -163,20 +163,23 @@ void fill_parallel(const void* source, void* destination, uint64_t count, const 
     const auto* value = static_cast<const Scalar*>(fill);
     const RangeFill<Scalar> fill_range = pick_range_fill<Scalar>(count, level);
     constexpr uint64_t block = kBlockBytes / sizeof(Scalar);
-    const auto blocks = static_cast<BlockIndex>((count + block - 1) / block);
-    // The static schedule hands each thread one contiguous run of blocks, so
-    // each thread streams through one contiguous part of the arrays.
-#pragma omp parallel
-    {
-#pragma omp for schedule(static) nowait
-        for (BlockIndex b = 0; b < blocks; ++b) {
-            const uint64_t begin = static_cast<uint64_t>(b) * block;
-            const uint64_t end = count - begin < block ? count : begin + block;
+    const uint64_t blocks = (count + block - 1) / block;
+    // Chunks of whole blocks; each thread takes one contiguous run of them
+    // first, so each streams through one contiguous part of the arrays.
+    const auto chunks = static_cast<uint32_t>(std::min<uint64_t>(blocks, WorkTeam::kMaxChunks));
+    const CancelCheck cancel;
+    // Small arrays stay on the calling thread.
+    const int threads = count * sizeof(Scalar) >= kParallelBytes ? WorkTeam::default_threads() : 1;
+    WorkTeam::with_threads(threads, [&](WorkTeam& team) {
+        team.run(chunks, [&](uint32_t c) {
+            cancel.poll();
+            const uint64_t begin = blocks * c / chunks * block;
+            const uint64_t end = std::min(count, blocks * (c + 1) / chunks * block);
             fill_range(in, out, begin, end, value);
-        }
-        // Each thread drains its own streaming stores before the region joins.
-        drain_streaming_stores();
-    }
+            // The chunk's streaming stores are drained on the thread that made them.
+            drain_streaming_stores();
+        });
+    });
 }
 
 template <class Scalar>

@@ -7,18 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "cancellation.hpp"
 #include "exact_erf.hpp"
 #include "exact_log.hpp"
 #include "quiet_nan.hpp"
 #include "scratch.hpp"
 #include "simd.hpp"
 #include "simd_level.hpp"
-
-#if defined(_OPENMP)
-#include <omp.h>
-#endif
+#include "work_team.hpp"
 
 const double alphaVec[7] = {0.25, 0.15, 0.10, 0.05, 0.025, 0.01, 0.005};
 
@@ -249,8 +248,7 @@ constexpr int32_t kBlocksPerShare = 16;
 constexpr int32_t kShareValues = kBlocksPerShare * kTermBlock;  // of each half
 
 // From this many values on the terms are formed on several threads: below
-// it a fork and join, up to a scheduler time slice on a busy machine, cost
-// more than the threads gain.
+// it waking the helpers costs more than they gain.
 constexpr int32_t kParallelFrom = 65536;
 
 // The corrected statistic of the ascending values x[0..n-1]. The terms are
@@ -283,8 +281,9 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
             for (int32_t i = added * kShareValues; i < end; ++i) S += all[i];
         }
     };
+    const CancelCheck cancel;
     auto form_shares = [&](bool adding) {
-        for (;;) {
+        while (!cancel.requested()) {
             const int32_t share = next_share.fetch_add(1, std::memory_order_relaxed);
             if (share >= shares) return;
             const int32_t last = std::min(blocks, (share + 1) * kBlocksPerShare);
@@ -297,14 +296,15 @@ double corrected_statistic(const double* x, int32_t n, double mean, double sd, i
             if (adding) add_finished_shares();
         }
     };
-#if defined(_OPENMP)
-    // Small samples stay out of OpenMP's runtime altogether.
-    if (n >= kParallelFrom && omp_get_max_threads() > 1) {
-#pragma omp parallel
-        form_shares(omp_get_thread_num() == 0);
-    }
-#endif
-    form_shares(true);      // all shares when no team ran; a team leaves none
+    // Small samples stay on the calling thread. Each thread of a team forms
+    // shares until none is left; the caller adds as it goes.
+    const int threads = n >= kParallelFrom ? WorkTeam::default_threads() : 1;
+    WorkTeam::with_threads(threads, [&](WorkTeam& team) {
+        const std::thread::id caller = std::this_thread::get_id();
+        team.run(static_cast<uint32_t>(team.threads()),
+                 [&](uint32_t) { form_shares(std::this_thread::get_id() == caller); });
+    });
+    cancel.poll();          // shares are left when the caller asked to stop
     add_finished_shares();  // the shares other threads finished last
     if (n % 2 == 1) {       // the middle value pairs with itself
         const double F = (volkit::exact_erf((x[half] - mean) / scale) + 1.0) * 0.5;

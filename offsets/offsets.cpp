@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cancellation.hpp"
 #include "lanes.hpp"
 #include "offsets_levels.hpp"
 #include "quiet_nan.hpp"
@@ -59,13 +60,19 @@ VOLKIT_ALWAYS_INLINE void column_pair(double* dx, double* dy, const double* px, 
 
 template <class V>
 VOLKIT_ALWAYS_INLINE void all_columns(double* dx, double* dy, const double* p, const double* q, size_t m, size_t n) {
+    // Columns stop at a cancellation; the caller then throws.
+    const CancelCheck cancel;
     // Outputs past the caches go around them, sparing the read for
     // ownership of every line.
     if (streams_output(2 * m * n * sizeof(double))) {
-        for (size_t j = 0; j < n; ++j) column_pair<V, true>(dx + j * m, dy + j * m, p, p + m, q[j], q[j + n], m);
+        for (size_t j = 0; j < n && !cancel.requested(); ++j) {
+            column_pair<V, true>(dx + j * m, dy + j * m, p, p + m, q[j], q[j + n], m);
+        }
         drain_streaming_stores();
     } else {
-        for (size_t j = 0; j < n; ++j) column_pair<V, false>(dx + j * m, dy + j * m, p, p + m, q[j], q[j + n], m);
+        for (size_t j = 0; j < n && !cancel.requested(); ++j) {
+            column_pair<V, false>(dx + j * m, dy + j * m, p, p + m, q[j], q[j + n], m);
+        }
     }
 }
 
@@ -91,6 +98,7 @@ void pairwise_offsets_on(SimdLevel level, double* dx, double* dy, const double* 
     if (m <= 0 || n <= 0) return;
     pick_simd_kernel<Columns>(level, columns_sse2, columns_avx2, columns_avx512)(dx, dy, p, q, static_cast<size_t>(m),
                                                                                  static_cast<size_t>(n));
+    CancelCheck().poll();
 }
 
 }  // namespace volkit

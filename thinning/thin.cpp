@@ -17,7 +17,8 @@
 // and the list in storage order) does not depend on where the ranges are
 // cut. The same holds for the first read of the volume, shared by slices
 // (seed_active_list). Chunks and ranges depend only on the list lengths,
-// never on the number of threads.
+// never on the number of threads. Each subiteration's decisions stop at a
+// chunk when the caller's cancellation flag rises (cancellation.hpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +28,8 @@
 
 #include "streaming.hpp"
 #include "thinning_internal.hpp"
+#include "cancellation.hpp"
 #include "work_team.hpp"
-
-#if defined(_OPENMP)
-#include <omp.h>
-#endif
 
 namespace volkit {
 namespace {
@@ -294,15 +292,6 @@ inline bool deletable(const unsigned char* voxel, int64_t M, int64_t S, const Ne
            matches_template_table(gather(voxel, M, S, orientation));
 }
 
-// OpenMP's thread count for the next region (1 without OpenMP).
-inline int max_threads() {
-#if defined(_OPENMP)
-    return omp_get_max_threads();
-#else
-    return 1;
-#endif
-}
-
 // Asks for the blocks of the first entries of [first, last), which a walk
 // through it reads before prefetch_ahead's requests for them could arrive.
 template <class Iterator>
@@ -395,7 +384,7 @@ size_t decide_chunk(const unsigned char* volume, int64_t M, int64_t S, int t,
 // list; the chunks' survivors are then closed up, so the list stays in
 // order. Nothing in the volume changes while the chunks run.
 template <class Index>
-void decide_deletions(WorkTeam& team, const unsigned char* volume, int64_t M, int64_t S, int t,
+void decide_deletions(WorkTeam& team, const CancelCheck& cancel, const unsigned char* volume, int64_t M, int64_t S, int t,
                       const NeighborhoodBits (*orientation)[512], int64_t towards_j, int64_t towards_minus_k,
                       std::vector<Index>& active, ChunkOutputs<DecidedChunk<Index>>& chunks) {
     const size_t entries = active.size();
@@ -403,6 +392,7 @@ void decide_deletions(WorkTeam& team, const unsigned char* volume, int64_t M, in
     chunks.use(count);
     Index* const list = active.data();
     team.run(static_cast<uint32_t>(count), [&](uint32_t c) {
+        cancel.poll();  // the first subiterations of a large volume take long
         DecidedChunk<Index>& chunk = chunks[c];
         chunk.deleted.clear();
         chunk.expired.clear();
@@ -669,11 +659,12 @@ void thin_active(const unsigned char* source, unsigned char* volume, int64_t M, 
     ChunkOutputs<DecidedChunk<Index>> decided;
     ChunkOutputs<ActivatedChunk<Index>> activated;
     std::vector<int64_t> per_pass;
-    WorkTeam::with_threads(M * N * P >= kParallelBytes ? max_threads() : 1, [&](WorkTeam& team) {
+    const CancelCheck cancel;
+    WorkTeam::with_threads(M * N * P >= kParallelBytes ? WorkTeam::default_threads() : 1, [&](WorkTeam& team) {
         seed_active_list(team, source, volume, M, N, P, active, outer);
         for (int64_t subiteration = 0; !active.empty(); ++subiteration) {
             const int t = static_cast<int>(subiteration % 12);
-            decide_deletions(team, volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, decided);
+            decide_deletions(team, cancel, volume, M, S, t, planes.bits[t], faces[t][0], faces[t][1], active, decided);
             // The chunks' lists one after the other, in storage order: one
             // search per activation chunk finds its share of each.
             deletions.clear();

@@ -33,6 +33,7 @@
 #include "backend.hpp"
 #include "call_scope.hpp"
 #include "host_unwind.hpp"
+#include "interrupts.hpp"
 #include "octave_binding.hpp"
 
 // Octave's mxtypes.h, which its headers include, numbers classes as mex.h
@@ -380,7 +381,12 @@ octave_value_list call_gateway(const char* function, const octave_value_list& ar
             // stores there becomes ans.
             const int slots = std::max(nargout, 1);
             std::vector<mxArray_tag*> outputs(static_cast<size_t>(slots), nullptr);
-            gateway(nargout, outputs.data(), nrhs, inputs.data());
+            size_t elements = 0;
+            for (int i = 0; i < nrhs; ++i) elements += static_cast<size_t>(args(i).numel());
+            {
+                const InterruptWatch watch(elements);
+                gateway(nargout, outputs.data(), nrhs, inputs.data());
+            }
             octave_value_list results;
             for (int i = 0; i < slots; ++i) {
                 if (outputs[static_cast<size_t>(i)] != nullptr) results(i) = value_of(*outputs[static_cast<size_t>(i)]);
@@ -391,6 +397,7 @@ octave_value_list call_gateway(const char* function, const octave_value_list& ar
             message = abort.message;
         }
     }
+    raise_if_interrupted(function, identifier, message);
     raise(function, identifier, message);
 }
 

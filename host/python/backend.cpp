@@ -39,6 +39,7 @@
 #include "call_scope.hpp"
 #include "host_memory.hpp"
 #include "huge_pages.hpp"
+#include "interrupts.hpp"
 #include "python_binding.hpp"
 
 namespace {
@@ -558,6 +559,7 @@ void write_printed(const std::string& printed) {
 
 int initialize() {
     import_array1(-1);
+    if (initialize_interrupts() != 0) return -1;
     host_memory_capsule = PyCapsule_New(&host_memory_handler, "mem_handler", nullptr);
     return host_memory_capsule != nullptr ? 0 : -1;
 }
@@ -590,6 +592,7 @@ PyObject* call_gateway(GatewayFunction gateway, const char* function, GilUse gil
                 elements += inputs[static_cast<size_t>(i)]->numel;
             }
             if (gil == GilUse::kReleaseAlways || elements >= kReleaseFrom) {
+                const InterruptWatch watch;
                 const GilRelease released;
                 gateway(nlhs, outputs.data(), nrhs, inputs.data());
             } else {
@@ -616,7 +619,7 @@ PyObject* call_gateway(GatewayFunction gateway, const char* function, GilUse gil
             message = "Out of memory.";
         }
     }
-    raise(identifier, message);
+    if (!raise_interruption(identifier)) raise(identifier, message);
     return nullptr;
 }
 

@@ -1,9 +1,13 @@
 // The work team: every chunk runs once, whatever the number of threads;
 // outputs of one task are seen by the next; a held-up thread's chunks are
-// taken by the others; exceptions reach the caller, and the team goes on.
+// taken by the others; exceptions reach the caller, and the team goes on; a
+// call that finds the helpers taken, or asks for one thread, runs every chunk
+// itself; the thread count follows OpenMP's setting.
 #include "work_team.hpp"
 
 #include <gtest/gtest.h>
+
+#include "omp_threads.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +81,60 @@ TEST(WorkTeam, ExceptionsReachTheCaller) {
         EXPECT_THROW(WorkTeam::with_threads(threads, [](WorkTeam&) { throw std::runtime_error("from the body"); }),
                      std::runtime_error);
     }
+}
+
+// Whether every chunk of a task ran on the calling thread.
+bool all_on_caller(volkit::WorkTeam& team) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> ran(256);
+    team.run(256, [&](uint32_t c) { ran[c] = std::this_thread::get_id(); });
+    for (const std::thread::id& id : ran) {
+        if (id != caller) return false;
+    }
+    return true;
+}
+
+TEST(WorkTeam, OneThreadRunsEveryChunkOnTheCaller) {
+    WorkTeam::with_threads(1, [&](WorkTeam& team) {
+        EXPECT_EQ(1, team.threads());
+        EXPECT_TRUE(all_on_caller(team));
+    });
+}
+
+// The helpers serve one call at a time; a call on another thread meanwhile
+// runs alone instead of adding threads to the ones already busy.
+TEST(WorkTeam, ACallThatFindsTheHelpersTakenRunsAlone) {
+    std::atomic<bool> holding{false}, done{false};
+    std::thread holder([&] {
+        WorkTeam::with_threads(2, [&](WorkTeam&) {
+            holding = true;
+            while (!done) std::this_thread::yield();
+        });
+    });
+    while (!holding) std::this_thread::yield();
+    WorkTeam::with_threads(4, [&](WorkTeam& team) {
+        EXPECT_EQ(1, team.threads());
+        EXPECT_TRUE(all_on_caller(team));
+    });
+    done = true;
+    holder.join();
+    // Free again: the next call has its helpers.
+    WorkTeam::with_threads(2, [&](WorkTeam& team) { EXPECT_EQ(2, team.threads()); });
+}
+
+// OMP_NUM_THREADS, omp_set_num_threads and threadpoolctl all set OpenMP's
+// count for the calling thread, which a call takes as its team's size.
+TEST(WorkTeam, TheDefaultThreadCountIsOpenMPs) {
+#if defined(_OPENMP)
+    for (int threads : {1, 3}) {
+        use_threads(threads);
+        EXPECT_EQ(threads, WorkTeam::default_threads());
+        WorkTeam::with_threads(WorkTeam::default_threads(), [&](WorkTeam& team) { EXPECT_EQ(threads, team.threads()); });
+    }
+    use_all_processors();
+#else
+    EXPECT_EQ(1, WorkTeam::default_threads());
+#endif
 }
 
 }  // namespace
