@@ -67,3 +67,12 @@ def test_each_kind_is_the_builtin_exception_that_fits(kind, builtin):
 def test_a_python_conversion_error_passes_through():
     with pytest.raises(ValueError):
         volkit.fill_nan([[1.0, 2.0], [3.0]], 0.0)  # ragged: no array at all
+
+
+@pytest.mark.parametrize("count", [-1, 65, 10**9, 2**31, 2**70])
+def test_a_module_refuses_an_output_count_beyond_its_slots(count):
+    # The modules' own entry point, which volkit's functions call with their
+    # output count: a huge count once made that many slots first.
+    with pytest.raises(ValueError, match="number of outputs") as raised:
+        volkit._fill_nan.call(count, np.ones(2), 0.0)
+    assert not isinstance(raised.value, volkit.Error)
