@@ -122,13 +122,15 @@ class Child:
     """The child process that checks calls (hostile_arrays.serve), started
     again after a crash or a hang."""
 
-    def __init__(self):
+    def __init__(self, folder):
         self._context = multiprocessing.get_context("spawn")
+        self._folder = folder
         self._process = None
 
     def _start(self):
         self._connection, theirs = self._context.Pipe()
-        self._process = self._context.Process(target=hostile_arrays.serve, args=(theirs,), daemon=True)
+        self._process = self._context.Process(target=hostile_arrays.serve, args=(theirs, self._folder),
+                                              daemon=True)
         # Without glibc's thread caches, the heap in use that the child
         # measures is what is allocated and not freed, whichever thread freed it.
         saved = os.environ.get("GLIBC_TUNABLES")
@@ -166,8 +168,8 @@ class Child:
 
 
 @pytest.fixture(scope="module")
-def child():
-    process = Child()
+def child(tmp_path_factory):
+    process = Child(str(tmp_path_factory.mktemp("hostile")))
     yield process
     process.stop()
 
@@ -178,7 +180,8 @@ def child():
 # Integers behind __array__ or a memoryview were made double, as a list's are.
 @example(call=Call("normality_check", None, False, (
     Arg(np.sort(np.sin(np.arange(1.0, 21.0))), "array_like", 0), Arg(np.array(0.0), "array_like", 0),
-    Arg(np.array(1.0), "array_like", 0), Arg(np.array(0.05), "array_like", 0), Arg(np.array([], np.int8), "array_like", 0))))
+    Arg(np.array(1.0), "array_like", 0), Arg(np.array(0.05), "array_like", 0),
+    Arg(np.array([], np.int8), "array_like", 0))))
 @example(call=Call("fill_nan", None, False, (Arg(np.array([1, 2], np.int16), "memoryview", 1),
                                             Arg(np.array(0.0), "fortran", 0))))
 def test_hostile_call_is_exact_or_a_volkit_error(child, call):
