@@ -15,6 +15,7 @@ documents.
 import collections
 import ctypes
 import gc
+import inspect
 import os
 import pathlib
 import sys
@@ -22,6 +23,7 @@ import traceback
 import warnings
 
 import numpy as np
+import tifffile
 
 import volkit
 
@@ -135,7 +137,6 @@ LAYOUTS = {
 def stack_path(folder):
     """The path of a TIFF stack of three 4-by-5 pages, written into FOLDER."""
     path = os.path.join(folder, "stack.tif")
-    import tifffile
     tifffile.imwrite(path, np.ones((3, 4, 5), np.uint8), photometric="minisblack")
     return path
 
@@ -148,7 +149,7 @@ def build(arg, stack):
         values = np.array(stack)
     try:
         made = LAYOUTS[arg.layout](values, arg.seed)
-    except Exception:  # noqa: BLE001 (NumPy refuses such a layout in many ways)
+    except Exception:  # NumPy refuses such a layout in many ways
         return values
     if isinstance(made, np.ndarray) and made.dtype.kind == "U" and made.ndim == 0:
         return made.item()  # text arrives as a str
@@ -184,7 +185,6 @@ def invoke(call, args):
         return getattr(volkit, "_" + call.name).call(call.nlhs, *args)
     function = getattr(volkit, call.name)
     if call.keywords:
-        import inspect
         names = list(inspect.signature(function).parameters)
         return function(**dict(zip(names, args)))
     return function(*args)
@@ -308,7 +308,7 @@ def check(call, stack):
     hostile = [build(arg, stack) for arg in call.args]
     try:
         reference = [plain(a) for a in hostile]
-    except Exception as error:  # noqa: BLE001 (too large to copy, or no array NumPy can make)
+    except Exception as error:  # too large to copy, or no array NumPy can make
         reference = error
     return judge(call, hostile, reference) or leak(call, hostile)
 

@@ -144,23 +144,29 @@ class Child:
                 os.environ["GLIBC_TUNABLES"] = saved
         theirs.close()
 
-    def stop(self):
-        if self._process is not None:
+    def stop(self, hung=False):
+        if self._process is None:
+            return
+        if not hung:
+            self._connection.send(None)  # asks the child to return
+            self._process.join(TIMEOUT)
+        if self._process.is_alive():
             self._process.kill()
             self._process.join()
-            self._connection.close()
-            self._process = None
+        self._connection.close()
+        self._process = None
 
     def check(self, call):
         if self._process is None:
             self._start()
         self._connection.send(call)
         if not self._connection.poll(TIMEOUT):
-            self.stop()
+            self.stop(hung=True)
             return f"no answer within {TIMEOUT} s: a hang"
         try:
             return self._connection.recv()
-        except EOFError:
+        except (EOFError, ConnectionResetError):
+            self._connection.close()
             self._process.join()
             code = self._process.exitcode
             self._process = None
