@@ -40,7 +40,7 @@ from hostile_arrays import STACK, Arg, Call
 TIMEOUT = 60
 
 _EXAMPLES = os.environ.get("VOLKIT_HOSTILE_EXAMPLES")
-settings.register_profile("volkit_hostile_fixed", max_examples=500, derandomize=True, database=None, deadline=None,
+settings.register_profile("volkit_hostile_fixed", max_examples=1000, derandomize=True, database=None, deadline=None,
                           suppress_health_check=list(HealthCheck), print_blob=True)
 settings.register_profile("volkit_hostile_long", max_examples=int(_EXAMPLES or 0) or 1, derandomize=False,
                           database=None, deadline=None, suppress_health_check=list(HealthCheck), print_blob=True)
