@@ -571,7 +571,16 @@ PyObject* call_gateway(GatewayFunction gateway, const char* function, GilUse gil
         PyErr_SetString(PyExc_TypeError, "the first argument must be the number of outputs");
         return nullptr;
     }
-    const int nlhs = static_cast<int>(PyLong_AsLong(args[0]));
+    // Each output has a slot made before the gateway runs: a count far
+    // beyond any function's outputs is a caller's mistake, not a request
+    // for that much memory.
+    constexpr long kMostOutputs = 64;
+    const long requested = PyLong_AsLong(args[0]);
+    if (requested < 0 || requested > kMostOutputs) {
+        PyErr_Format(PyExc_ValueError, "the number of outputs must be from 0 to %ld", kMostOutputs);
+        return nullptr;
+    }
+    const int nlhs = static_cast<int>(requested);
     const int nrhs = static_cast<int>(nargs - 1);
     std::string identifier;
     std::string message;

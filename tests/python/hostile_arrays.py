@@ -15,14 +15,15 @@ documents.
 import collections
 import ctypes
 import gc
+import inspect
 import os
 import pathlib
 import sys
-import tempfile
 import traceback
 import warnings
 
 import numpy as np
+import tifffile
 
 import volkit
 
@@ -133,11 +134,9 @@ LAYOUTS = {
 }
 
 
-def stack_path():
-    """The path of a TIFF stack of three 4-by-5 pages, written once per child."""
-    folder = tempfile.mkdtemp(prefix="volkit-hostile-")
+def stack_path(folder):
+    """The path of a TIFF stack of three 4-by-5 pages, written into FOLDER."""
     path = os.path.join(folder, "stack.tif")
-    import tifffile
     tifffile.imwrite(path, np.ones((3, 4, 5), np.uint8), photometric="minisblack")
     return path
 
@@ -150,7 +149,7 @@ def build(arg, stack):
         values = np.array(stack)
     try:
         made = LAYOUTS[arg.layout](values, arg.seed)
-    except Exception:  # noqa: BLE001 (NumPy refuses such a layout in many ways)
+    except Exception:  # NumPy refuses such a layout in many ways
         return values
     if isinstance(made, np.ndarray) and made.dtype.kind == "U" and made.ndim == 0:
         return made.item()  # text arrives as a str
@@ -186,7 +185,6 @@ def invoke(call, args):
         return getattr(volkit, "_" + call.name).call(call.nlhs, *args)
     function = getattr(volkit, call.name)
     if call.keywords:
-        import inspect
         names = list(inspect.signature(function).parameters)
         return function(**dict(zip(names, args)))
     return function(*args)
@@ -231,7 +229,8 @@ def judge(call, hostile, reference):
     kind, result = outcome(call, hostile)
     if isinstance(reference, BaseException):
         # No plain copy of an argument could be made (one of a huge
-        # broadcast): the call must fail as cleanly.
+        # broadcast, a buffer NumPy cannot read): the call must fail as
+        # cleanly, with NumPy's error or its own.
         if kind == "error" and (isinstance(result, type(reference)) or isinstance(result, volkit.Error)):
             return None
         return f"the plain copy failed with {reference!r}, but the call gave {describe(kind, result)}"
@@ -285,9 +284,12 @@ def growth(call, hostile, repeats):
 def leak(call, hostile):
     """Why repeating the call looks like a leak, or None: a reference to an
     argument kept, or the heap in use growing with every repetition."""
-    # An error's traceback holds the arguments until the collector frees it.
+    # Python's numbers and strings may be shared with anything (True, small
+    # integers); the other arguments are the child's own. An error's
+    # traceback holds them until the collector frees it.
+    own = [a for a in hostile if not isinstance(a, (int, float, complex, str))]
     gc.collect()
-    counts = [sys.getrefcount(a) for a in hostile]
+    counts = [sys.getrefcount(a) for a in own]
     outcome(call, hostile)
     steps = growth(call, hostile, REPEATS)
     if all(step > 0 for step in steps):
@@ -295,7 +297,7 @@ def leak(call, hostile):
         if sum(steps) >= CONFIRMING_REPEATS:
             return f"the heap in use grew by {sum(steps)} bytes over {CONFIRMING_REPEATS} repetitions"
     gc.collect()
-    after = [sys.getrefcount(a) for a in hostile]
+    after = [sys.getrefcount(a) for a in own]
     if any(now > before for now, before in zip(after, counts)):
         return f"argument references grew from {counts} to {after}"
     return None
@@ -306,15 +308,16 @@ def check(call, stack):
     hostile = [build(arg, stack) for arg in call.args]
     try:
         reference = [plain(a) for a in hostile]
-    except (MemoryError, ValueError) as error:  # too large to copy
+    except Exception as error:  # too large to copy, or no array NumPy can make
         reference = error
     return judge(call, hostile, reference) or leak(call, hostile)
 
 
-def serve(connection):
-    """The child's loop: a Call in, the reason it fails (or None) out."""
+def serve(connection, folder):
+    """The child's loop: a Call in, the reason it fails (or None) out. Its
+    files go into FOLDER."""
     warnings.simplefilter("ignore")
-    stack = stack_path()
+    stack = stack_path(folder)
     while True:
         call = connection.recv()
         if call is None:

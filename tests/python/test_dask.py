@@ -212,8 +212,11 @@ def test_batch_survives_a_worker_killed_in_the_middle(tmp_path):
         victim = sorted(pids)[0]
         with ThreadPoolExecutor(max_workers=1) as pool:
             batch = pool.submit(batch_stacks.run_batch, c, paths, progress=False)
-            while not (c.processing(workers=[victim])[victim] and c.run_on_scheduler(_finished_stacks) >= 1):
+            # Once a stack is done and the victim is at work on another.
+            while not batch.done() and not (c.processing(workers=[victim])[victim] and
+                                            c.run_on_scheduler(_finished_stacks) >= 1):
                 time.sleep(0.005)
+            assert not batch.done(), "the batch ended before a worker could be killed in its middle"
             finished = c.run_on_scheduler(_finished_stacks)
             os.kill(pids[victim], signal.SIGKILL)
             rows = batch.result(timeout=120)

@@ -138,3 +138,12 @@ def test_bytes_paths_are_paths(namespace, tmp_path):
                                            (volkit.FileError, OSError), (volkit.OutOfMemory, MemoryError)])
 def test_each_kind_is_the_builtin_exception_that_fits(kind, builtin):
     assert issubclass(kind, volkit.Error) and issubclass(kind, builtin)
+
+
+@pytest.mark.parametrize("count", [-1, 65, 10**9, 2**31, 2**70])
+def test_a_module_refuses_an_output_count_beyond_its_slots(count):
+    # The modules' own entry point, which volkit's functions call with their
+    # output count: a huge count once made that many slots first.
+    with pytest.raises(ValueError, match="number of outputs") as raised:
+        volkit._fill_nan.call(count, np.ones(2), 0.0)
+    assert not isinstance(raised.value, volkit.Error)

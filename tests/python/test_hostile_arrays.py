@@ -40,7 +40,7 @@ from hostile_arrays import STACK, Arg, Call
 TIMEOUT = 60
 
 _EXAMPLES = os.environ.get("VOLKIT_HOSTILE_EXAMPLES")
-settings.register_profile("volkit_hostile_fixed", max_examples=500, derandomize=True, database=None, deadline=None,
+settings.register_profile("volkit_hostile_fixed", max_examples=1000, derandomize=True, database=None, deadline=None,
                           suppress_health_check=list(HealthCheck), print_blob=True)
 settings.register_profile("volkit_hostile_long", max_examples=int(_EXAMPLES or 0) or 1, derandomize=False,
                           database=None, deadline=None, suppress_health_check=list(HealthCheck), print_blob=True)
@@ -122,13 +122,15 @@ class Child:
     """The child process that checks calls (hostile_arrays.serve), started
     again after a crash or a hang."""
 
-    def __init__(self):
+    def __init__(self, folder):
         self._context = multiprocessing.get_context("spawn")
+        self._folder = folder
         self._process = None
 
     def _start(self):
         self._connection, theirs = self._context.Pipe()
-        self._process = self._context.Process(target=hostile_arrays.serve, args=(theirs,), daemon=True)
+        self._process = self._context.Process(target=hostile_arrays.serve, args=(theirs, self._folder),
+                                              daemon=True)
         # Without glibc's thread caches, the heap in use that the child
         # measures is what is allocated and not freed, whichever thread freed it.
         saved = os.environ.get("GLIBC_TUNABLES")
@@ -142,23 +144,29 @@ class Child:
                 os.environ["GLIBC_TUNABLES"] = saved
         theirs.close()
 
-    def stop(self):
-        if self._process is not None:
+    def stop(self, hung=False):
+        if self._process is None:
+            return
+        if not hung:
+            self._connection.send(None)  # asks the child to return
+            self._process.join(TIMEOUT)
+        if self._process.is_alive():
             self._process.kill()
             self._process.join()
-            self._connection.close()
-            self._process = None
+        self._connection.close()
+        self._process = None
 
     def check(self, call):
         if self._process is None:
             self._start()
         self._connection.send(call)
         if not self._connection.poll(TIMEOUT):
-            self.stop()
+            self.stop(hung=True)
             return f"no answer within {TIMEOUT} s: a hang"
         try:
             return self._connection.recv()
-        except EOFError:
+        except (EOFError, ConnectionResetError):
+            self._connection.close()
             self._process.join()
             code = self._process.exitcode
             self._process = None
@@ -166,8 +174,8 @@ class Child:
 
 
 @pytest.fixture(scope="module")
-def child():
-    process = Child()
+def child(tmp_path_factory):
+    process = Child(str(tmp_path_factory.mktemp("hostile")))
     yield process
     process.stop()
 
@@ -178,7 +186,8 @@ def child():
 # Integers behind __array__ or a memoryview were made double, as a list's are.
 @example(call=Call("normality_check", None, False, (
     Arg(np.sort(np.sin(np.arange(1.0, 21.0))), "array_like", 0), Arg(np.array(0.0), "array_like", 0),
-    Arg(np.array(1.0), "array_like", 0), Arg(np.array(0.05), "array_like", 0), Arg(np.array([], np.int8), "array_like", 0))))
+    Arg(np.array(1.0), "array_like", 0), Arg(np.array(0.05), "array_like", 0),
+    Arg(np.array([], np.int8), "array_like", 0))))
 @example(call=Call("fill_nan", None, False, (Arg(np.array([1, 2], np.int16), "memoryview", 1),
                                             Arg(np.array(0.0), "fortran", 0))))
 def test_hostile_call_is_exact_or_a_volkit_error(child, call):
