@@ -64,9 +64,9 @@ execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE octave_lib_dir
 # Octave's headers are included as <octave/...>.
 get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 
-# The MEX API (host/api) over the Octave backend (binding.cpp); the API's own
+# The MEX API (host/api) over the Octave backend (backend.cpp); the API's own
 # sources take the toolkit's mex.h, found before Octave's system headers.
-toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/binding.cpp
+toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/backend.cpp
                     ${PROJECT_SOURCE_DIR}/host/octave/interrupts.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})

@@ -3,7 +3,7 @@
 // host's error only after everything the gateway held has been released.
 //
 // Uses only the standard MEX API, so the same gateway builds for MATLAB,
-// GNU Octave and the embedded host.
+// GNU Octave (as .mex and as .oct), Python and the embedded host.
 //
 // The pattern, in every gateway:
 //

@@ -6,7 +6,8 @@
 // mx_api.cpp and mex_api.cpp write the C entry points of mex.h once, over
 // this model and the calls of backend.hpp; each host answers those calls
 // over its own arrays (host/embedded: memory of its own; host/octave:
-// Octave's values). Neither mex.h nor a host's headers are included here:
+// Octave's values; host/python: NumPy arrays). Neither mex.h nor a host's
+// headers are included here:
 // Octave's headers declare an mxClassID and an mxArray of their own, so a
 // class is held as the int that mxClassID numbers it with.
 #pragma once

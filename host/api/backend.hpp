@@ -1,6 +1,7 @@
 // What each host's array model answers for the MEX API (mx_api.cpp,
 // mex_api.cpp). A host is one backend: host/embedded/backend.cpp for the
-// embedded host, host/octave/binding.cpp for Octave.
+// embedded host, host/octave/backend.cpp for Octave, host/python/backend.cpp
+// for Python's NumPy arrays.
 #pragma once
 
 #include <cstddef>

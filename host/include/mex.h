@@ -1,13 +1,15 @@
 /*
  * Declarations of the MEX interface subset that this toolkit's gateways use,
- * for building them against the embedded host in host/embedded, and of the
- * few further calls the embedded host's C++ API (mexhost.hpp) and the tests
- * make to build inputs of every kind (strings, cells, structs, N-d arrays).
+ * for building them against the hosts of host/ (embedded, Octave, Python),
+ * and of the few further calls the embedded host's C++ API (mexhost.hpp) and
+ * the tests make to build inputs of every kind (strings, cells, structs, N-d
+ * arrays).
  *
  * Written for this project from the documented names and signatures of the
- * MEX API. Builds for the embedded host and the .oct builds for GNU Octave
- * (host/octave answers the calls there) include this file; MEX builds under
- * MATLAB or GNU Octave include the host's own mex.h instead.
+ * MEX API. Builds for the embedded host, the .oct builds for GNU Octave
+ * (host/octave answers the calls there) and the Python extensions
+ * (host/python answers them over NumPy arrays) include this file; MEX builds
+ * under MATLAB or GNU Octave include the host's own mex.h instead.
  *
  * Size-bearing functions come in generations, told apart by a symbol suffix:
  * _700 takes sizes as 32-bit int, _730 as size_t. Defining MX_COMPAT_32

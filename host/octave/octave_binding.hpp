@@ -1,7 +1,7 @@
 // The Octave binding of the host layer: each module's gateway, unchanged, is
 // also built as an Octave function file (.oct) whose entry point hands its
 // arguments to call_gateway. The MEX calls a gateway makes are answered by
-// binding.cpp over Octave's own arrays: inputs are read in place and outputs
+// backend.cpp over Octave's own arrays: inputs are read in place and outputs
 // are created as Octave arrays, which go back to Octave without a copy.
 //
 // Only the binding and the entry points include this header; gateways see
