@@ -53,6 +53,7 @@ THREAD_COUNT = """
 import os, sys
 import numpy as np
 import volkit
+volkit.fill_nan(np.zeros(1), 0.0)  # loads the module, and OpenMP's runtime, which threadpoolctl then finds
 before = len(os.listdir("/proc/self/task"))
 {calls}
 print(len(os.listdir("/proc/self/task")) - before)
@@ -76,12 +77,13 @@ needs_proc = pytest.mark.skipif(not os.path.isdir("/proc/self/task"), reason="co
     # small inputs stay on the calling thread
     ("volkit.fill_nan(np.full(1000, np.nan), 0.0)", {"OMP_NUM_THREADS": "4"}, 0),
     ("volkit.normality_check(np.linspace(-3, 3, 1000), 0.0, 1.0, 0.05, 0)", {"OMP_NUM_THREADS": "4"}, 0),
-    # large ones take OpenMP's count, the caller included
+    # large ones take OpenMP's count, the caller included (only the fill_nan
+    # module's helpers: each module has its own)
     (LARGE, {"OMP_NUM_THREADS": "4"}, 3),
     (LARGE, {"OMP_NUM_THREADS": "1"}, 0),
     # per call, through threadpoolctl
-    ("import threadpoolctl\nwith threadpoolctl.threadpool_limits(1):\n    " + LARGE, {"OMP_NUM_THREADS": "4"}, 0),
-    ("import threadpoolctl\nwith threadpoolctl.threadpool_limits(2):\n    " + LARGE, {"OMP_NUM_THREADS": "4"}, 1),
+    ("import threadpoolctl\nwith threadpoolctl.threadpool_limits(1, user_api='openmp'):\n    " + LARGE, {"OMP_NUM_THREADS": "4"}, 0),
+    ("import threadpoolctl\nwith threadpoolctl.threadpool_limits(2, user_api='openmp'):\n    " + LARGE, {"OMP_NUM_THREADS": "4"}, 1),
     # helpers are kept and serve the module's next calls
     (LARGE + "\n" + LARGE + "\n" + LARGE, {"OMP_NUM_THREADS": "4"}, 3),
 ])
