@@ -14,8 +14,9 @@
 // one task to the next, so a thread that stays on time runs the same chunks
 // of consecutive tasks, whose data are then in its own caches.
 //
-// The helpers are threads of the process, started when a team first needs
-// them and kept, asleep, between calls: idle, they take no processor time.
+// The helpers are threads of the process (each module linking this header
+// has its own), started when a team first needs them and kept, asleep,
+// between calls: idle, they take no processor time.
 // One team at a time has them; a call that finds them taken, on another
 // thread, runs on its own thread alone, so concurrent calls never start
 // more threads than the processors the helpers were sized for. After a

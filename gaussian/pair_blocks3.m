@@ -28,10 +28,18 @@
 %   a 0-by-0 result; N = 1 or M = 0 a
 %   zero result, and then V, W and A are not read.
 %
-%   Large calls run in parallel with OpenMP: threads share out the blocks,
-%   each entry still summed by one thread in sample order. The number of
-%   threads is OpenMP's default (the OMP_NUM_THREADS environment setting);
-%   the result does not depend on it.
+%   The blocks of large calls are shared by the calling thread and helper threads, which sleep
+%   between calls. Their number is OpenMP's count (the OMP_NUM_THREADS
+%   environment setting; default one per processor); the caller never
+%   waits for a helper that has not started, so other work on the machine
+%   slows the call no more than it slows one thread. The result does not
+%   depend on the number of threads.
+%   Each entry is summed by one thread in sample order.
+%
+%   Ctrl-C stops a long call within a fraction of a second in GNU Octave
+%   (the .oct modules) and in Python. MATLAB's MEX interface has no
+%   documented way for a module to see Ctrl-C, so a MEX module (MATLAB, or
+%   the .mex build in Octave) finishes the call first.
 %
 %   Errors:
 %      pair_blocks3:wrongInputCount   'Four input required.'

@@ -12,9 +12,17 @@
 %   only NaNs in Y are copies of V, none of X's NaNs passes through. V
 %   may be empty when X holds no NaN.
 %
-%   The copy runs in parallel with OpenMP: each thread copies one contiguous
-%   part of X. The number of threads is OpenMP's default (the
-%   OMP_NUM_THREADS environment setting); the result does not depend on it.
+%   From 4 MiB of X on, the copy is shared by the calling thread and helper threads, which sleep
+%   between calls. Their number is OpenMP's count (the OMP_NUM_THREADS
+%   environment setting; default one per processor); the caller never
+%   waits for a helper that has not started, so other work on the machine
+%   slows the call no more than it slows one thread. The result does not
+%   depend on the number of threads.
+%
+%   Ctrl-C stops a long call within a fraction of a second in GNU Octave
+%   (the .oct modules) and in Python. MATLAB's MEX interface has no
+%   documented way for a module to see Ctrl-C, so a MEX module (MATLAB, or
+%   the .mex build in Octave) finishes the call first.
 %
 %   Errors:
 %      fill_nan:wrongInputCount   'Two input required.'

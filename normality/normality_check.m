@@ -63,12 +63,17 @@
 %   When both ADCASE and ALPHA are invalid, the ADCASE error is raised.
 %
 %   Speed: for large X (from 65536 elements on) the terms of the sum are
-%   formed on OpenMP's threads (the OMP_NUM_THREADS environment setting;
-%   default one per processor) and then added in the one fixed order, so
-%   A is the same on any number of threads. On a machine whose processors
-%   are busy with other work, set OMP_WAIT_POLICY to passive before the
-%   host starts, so that threads waiting for each other yield their
-%   processor instead of spinning.
+%   formed by the calling thread and helper threads, which sleep
+%   between calls. Their number is OpenMP's count (the OMP_NUM_THREADS
+%   environment setting; default one per processor); the caller never
+%   waits for a helper that has not started, so other work on the machine
+%   slows the call no more than it slows one thread. The terms are then
+%   added in one fixed order, so A does not depend on the number of threads.
+%
+%   Ctrl-C stops a long call within a fraction of a second in GNU Octave
+%   (the .oct modules) and in Python. MATLAB's MEX interface has no
+%   documented way for a module to see Ctrl-C, so a MEX module (MATLAB, or
+%   the .mex build in Octave) finishes the call first.
 %
 %   Example:
 %      % 200 evenly spaced quantiles of N(10, 2^2), in increasing order:

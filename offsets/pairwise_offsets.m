@@ -39,6 +39,11 @@
 %   makes large calls, this one and Octave's own array operations alike,
 %   several times faster.
 %
+%   Ctrl-C stops a long call within a fraction of a second in GNU Octave
+%   (the .oct modules) and in Python. MATLAB's MEX interface has no
+%   documented way for a module to see Ctrl-C, so a MEX module (MATLAB, or
+%   the .mex build in Octave) finishes the call first.
+%
 %   Example:
 %      [dx, dy] = pairwise_offsets([0 0; 1 1], [3 4])   % dx = [3; 2], dy = [4; 3]
 %

@@ -26,9 +26,10 @@ packages=(cmake make g++ binutils libgtest-dev libbenchmark-dev libtiff-dev octa
 # The Python package (cmake/Python.cmake, pyproject.toml) and its tests: the
 # headers of Debian's Python and NumPy, setuptools, wheel, build, venv and pip
 # for the install test, pytest and hypothesis for the suite, tifffile and
-# matplotlib for the TIFF tests and the Python demo, mypy for the stubs' test.
+# matplotlib for the TIFF tests and the Python demo, mypy for the stubs' test,
+# threadpoolctl for the thread-count tests.
 packages+=(python3-dev python3-numpy python3-setuptools python3-wheel python3-build python3-venv python3-pip
-           python3-pytest python3-hypothesis python3-tifffile python3-matplotlib python3-mypy)
+           python3-pytest python3-hypothesis python3-tifffile python3-matplotlib python3-mypy python3-threadpoolctl)
 # Many stacks and chunked arrays: octave-parallel for the parcellfun test;
 # Dask with its distributed scheduler for volkit.dask, its tests and the batch
 # example (which reads with tifffile, above).

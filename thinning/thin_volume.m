@@ -20,12 +20,12 @@
 %   Speed: the work follows the object's border, not the volume: besides
 %   one read of A, a sparse volume (neurites, vessels) costs time in
 %   proportion to its true elements. On large volumes the read of A and
-%   each subiteration's decisions and deletions are shared among OpenMP's
-%   threads (the OMP_NUM_THREADS environment setting; default one per
-%   processor) in small parts, which each thread takes as it comes free:
-%   a thread held up by other work on its processor leaves its parts to
-%   the others instead of holding them up, and a thread with nothing left
-%   to do yields its processor. As for every large result, GNU Octave
+%   each subiteration's decisions and deletions are shared among threads
+%   (OpenMP's count: the OMP_NUM_THREADS environment setting; default one
+%   per processor) in small parts, which each thread takes as it comes
+%   free: a thread held up by other work on its processor leaves its parts
+%   to the others instead of holding them up, and helpers with nothing left
+%   to do sleep. As for every large result, GNU Octave
 %   started with
 %
 %      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
@@ -46,6 +46,11 @@
 %      thin_volume:not3D        'The input matrix must be 3D!'
 %      thin_volume:notLogical   'The input matrix must be logical!'
 %      thin_volume:outOfMemory  no memory for the lists of candidate voxels
+%
+%   Ctrl-C stops a long call within a fraction of a second in GNU Octave
+%   (the .oct modules) and in Python. MATLAB's MEX interface has no
+%   documented way for a module to see Ctrl-C, so a MEX module (MATLAB, or
+%   the .mex build in Octave) finishes the call first.
 %
 %   Example:
 %      % a solid 5x5x5 block thins to its centre voxel:
