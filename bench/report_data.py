@@ -195,8 +195,8 @@ TARGETS = [
      [("gaussian", "BM_Exact_kernel_cached")], 0.25),
     ("gauss3_eval_approx at least 85 % of the streaming read+write bandwidth (10^7, core)",
      ("gaussian", "BM_Approx_kernel"), [("gaussian", "BM_stream_bandwidth")], 1 / 0.85),
-    *[(f"pair_blocks3 within 1.5x of {t} BLAS (M = {m}, N = {n}, core vs whole formulation{what})",
-       ("pair_blocks3", f"BM_pair_blocks3_fill{bench}/M:{m}/N:{n}"), [(peer, ("numpy_blas", f"{m}x{n}"))], 1.5)
+    *[(f"pair_blocks3 at least 85 % of {t} BLAS speed (M = {m}, N = {n}, core vs whole formulation{what})",
+       ("pair_blocks3", f"BM_pair_blocks3_fill{bench}/M:{m}/N:{n}"), [(peer, ("numpy_blas", f"{m}x{n}"))], 1 / 0.85)
       for m, n in ((2000, 500), (500, 1500))
       for t, what, bench, peer in (("single-threaded", ", one thread", "_one_thread", "py_pair_blocks3_1"),
                                    ("two-thread", ", default threads", "", "py_pair_blocks3_2"))],
@@ -251,7 +251,9 @@ NOTES = [
     "the *fit range* rows (samples within about 6 widths) come from `gaussian_fit_bench.cpp`, the others "
     "(uniform in −4..4) from `gaussian_bench.cpp`.",
     "accum_derivs3 and pair_blocks3: NumPy and BLAS sum pairwise or blocked, with fused multiply-adds, so their "
-    "results differ in the last bits; only their times compare. pair_blocks3's core uses the OpenMP runtime's "
+    "results differ in the last bits; only their times compare. The peers run on their BLAS's own kernel for "
+    "this processor (the *BLAS of the peers* line above): the report starts them without the kernel overrides "
+    "(`OPENBLAS_CORETYPE`, `OPENBLAS_L2_SIZE`) that the test machines set. pair_blocks3's core uses the OpenMP runtime's "
     "default thread count (2 here), like the two-thread BLAS figures; the *one thread* rows compare with "
     "one-thread BLAS.",
     "normality_check: `scipy.stats.anderson` sorts the sample and estimates mean and deviation itself; its fair "

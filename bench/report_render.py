@@ -7,7 +7,7 @@ import subprocess
 
 from report_chart import draw as draw_chart
 from report_data import NOTES, SOURCE_LABELS, TARGETS
-from report_runner import DEBIAN_PACKAGE, PYTHON, UnknownKey
+from report_runner import BLAS_OVERRIDES, DEBIAN_PACKAGE, PYTHON, ROOT, UnknownKey, peer_environment
 
 
 def seconds_text(s):
@@ -174,15 +174,14 @@ def python_versions():
 
 
 def blas_config():
-    script = ("import ctypes\n"
-              "for name in ('libopenblas.so.0', 'libblas.so.3'):\n"
-              "    try:\n"
-              "        lib = ctypes.CDLL(name); lib.openblas_get_config.restype = ctypes.c_char_p\n"
-              "        lib.openblas_get_corename.restype = ctypes.c_char_p\n"
-              "        print(lib.openblas_get_config().decode(), 'core', lib.openblas_get_corename().decode())\n"
-              "        break\n"
-              "    except (OSError, AttributeError): pass\n")
-    return command_output([PYTHON, "-c", "import numpy\n" + script]) if os.path.exists(PYTHON) else ""
+    """NumPy's BLAS and kernel as the peers run it (bench/peers/blas_info.py)."""
+    if not os.path.exists(PYTHON):
+        return ""
+    try:
+        return subprocess.run([PYTHON, os.path.join(ROOT, "bench", "peers", "blas_info.py")], capture_output=True,
+                              text=True, timeout=60, env=peer_environment()).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        return ""
 
 
 def load_average():
@@ -202,7 +201,7 @@ def document(args, report, table, targets, chart, memory, started, load_at_start
         "|---|---|",
         *[f"| {k} | {v} |" for k, v in machine(args.build)],
         f"| Python peers | {python_versions()} |",
-        f"| BLAS | {blas_config() or 'unknown'} |",
+        f"| BLAS of the peers | {blas_config() or 'unknown'} (run without {', '.join(BLAS_OVERRIDES)}) |",
         f"| date | {started:%Y-%m-%d %H:%M} UTC; the run took {minutes:.1f} minutes |",
         f"| load average | {load_at_start} at the start, {load_average()} at the end (1, 5, 15 minutes) |",
         "",

@@ -15,6 +15,21 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PYTHON = "/usr/bin/python3"  # Debian's, where the peers' packages live
+# Settings that hold a peer's BLAS back from its processor's own kernel:
+# OpenBLAS's forced core type and cache size (set on the test machines so that
+# the tests' BLAS-backed peers behave alike everywhere) and NVPL BLAS's forced
+# CPU type. Every peer command runs without them, as a user's NumPy or Octave
+# would; the toolkit's benchmarks and the tests keep the environment as it is.
+BLAS_OVERRIDES = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE", "NVPL_BLAS_DEBUG_CPU_TYPE")
+
+
+def peer_environment(extra=None):
+    """The environment of a peer command: ours without BLAS_OVERRIDES, plus extra."""
+    env = {name: value for name, value in os.environ.items() if name not in BLAS_OVERRIDES}
+    env.update(extra or {})
+    return env
+
+
 DEBIAN_PACKAGE = {"numpy": "python3-numpy", "scipy": "python3-scipy", "skimage": "python3-skimage",
                   "tifffile": "python3-tifffile", "dask": "python3-dask", "distributed": "python3-distributed"}
 
@@ -67,12 +82,13 @@ class Runner:
             f.write(text)
 
     def run(self, name, command, env=None, timeout=1200):
-        """Runs a command, logs its duration, keeps its output; (stdout, failure reason)."""
+        """Runs a command (in env, a whole environment, or in ours), logs its
+        duration, keeps its output; (stdout, failure reason)."""
         start = time.monotonic()
         self.log(f"== {name}: {' '.join(command)}")
         try:
             done = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, timeout=timeout,
-                                  env={**os.environ, **(env or {})})
+                                  env=env)
         except (OSError, subprocess.TimeoutExpired) as error:
             self.log(f"   failed: {error}")
             return "", f"failed: {error}"
@@ -129,7 +145,7 @@ class Runner:
             if module not in self.importable:
                 self.importable[module] = os.path.exists(PYTHON) and subprocess.run(
                     [PYTHON, "-c", f"import {module}"], capture_output=True,
-                    env={**os.environ, **(env or {})}).returncode == 0
+                    env=peer_environment(env)).returncode == 0
             if not self.importable[module]:
                 missing.append(DEBIAN_PACKAGE.get(module, module))
         return missing
@@ -156,7 +172,7 @@ class Runner:
             self.log(f"== {name}: missing {', '.join(missing)}")
             return
         out, failure = self.run(name, [PYTHON, os.path.join(ROOT, "bench", "peers", script), "--json",
-                                       *map(str, arguments)], env=env)
+                                       *map(str, arguments)], env=peer_environment(env))
         self.sources[name] = self.read_peer_json(name, out, failure)
 
     def octave_peer(self, name, function, arguments, env=None):
@@ -167,7 +183,8 @@ class Runner:
             return
         quoted = ", ".join("'%s'" % a if isinstance(a, str) else str(a) for a in arguments)
         out, failure = self.run(name, [octave, "-q", "--no-history", "--no-gui", "--eval",
-                                       f"addpath('{ROOT}/bench/peers'); {function}({quoted})"], env=env)
+                                       f"addpath('{ROOT}/bench/peers'); {function}({quoted})"],
+                              env=peer_environment(env))
         self.sources[name] = self.read_peer_json(name, out, failure)
 
 def plain_run_name(run_name):

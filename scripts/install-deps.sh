@@ -2,8 +2,9 @@
 # install-deps.sh [--bench] [--tools] [--cross]
 # Installs, with apt-get, the Debian packages the build and tests need and
 # that are missing, and says what it did. --bench adds the peers that the
-# benchmark report compares against (NumPy, SciPy, scikit-image, tifffile)
-# and matplotlib, which draws the report's chart and pictures.
+# benchmark report compares against (NumPy, SciPy, scikit-image, tifffile),
+# threadpoolctl, which names the BLAS kernel the peers run, and matplotlib,
+# which draws the report's chart and pictures.
 # --tools adds mpmath, for the table generators of exactmath/tools/ and the
 # reference values of tests/normality/reference_values.py.
 # --cross adds the toolchains and emulators of the other targets: Linux i386
@@ -36,7 +37,7 @@ cross=0
 for option in "$@"; do
   case "$option" in
     --bench) packages+=(python3 python3-numpy python3-scipy python3-skimage python3-tifffile python3-matplotlib
-                   hyperfine) ;;
+                   python3-threadpoolctl hyperfine) ;;
     --tools) packages+=(python3 python3-mpmath) ;;
     # g++-12-multilib, not g++-multilib: the latter's gcc-multilib conflicts with the cross compilers.
     --cross) cross=1

@@ -12,7 +12,9 @@ the doubling and the zeroed diagonal blocks) and the product X^T X alone,
 each with the median and minimum wall-clock time and the median CPU time of
 the process (with one BLAS thread, the time the computation itself used on a
 shared machine; with more, the sum over the threads). The BLAS thread count follows
-OPENBLAS_NUM_THREADS / OMP_NUM_THREADS as set by the caller. With --json:
+OPENBLAS_NUM_THREADS / OMP_NUM_THREADS as set by the caller, the kernel
+OPENBLAS_CORETYPE if it is set (bench/report.py runs the peers without it, on
+the processor's own kernel, which the first line names). With --json:
 the rows of bench/peers/peer_output.py instead (size "MxN").
 """
 import argparse
@@ -23,24 +25,7 @@ import time
 import numpy as np
 
 import peer_output
-
-
-def blas_kernel():
-    """Which BLAS core NumPy's OpenBLAS reports, when it can tell."""
-    try:
-        import ctypes
-
-        for name in ("libopenblas.so.0", "libblas.so.3"):
-            try:
-                lib = ctypes.CDLL(name)
-                lib.openblas_get_config.restype = ctypes.c_char_p
-                lib.openblas_get_corename.restype = ctypes.c_char_p
-                return "%s, core %s" % (lib.openblas_get_config().decode(), lib.openblas_get_corename().decode())
-            except (OSError, AttributeError):
-                continue
-    except ImportError:
-        pass
-    return "unknown"
+from blas_info import describe as blas_kernel
 
 
 def weighted_components(U, V, W, A):
