@@ -69,7 +69,7 @@ get_filename_component(octave_include_parent ${octave_include_dir} DIRECTORY)
 toolkit_add_binding(octave_binding ${PROJECT_SOURCE_DIR}/host/octave/backend.cpp)
 target_include_directories(octave_binding SYSTEM PUBLIC ${octave_include_parent} ${octave_include_dir})
 target_link_directories(octave_binding PUBLIC ${octave_lib_dir})
-target_link_libraries(octave_binding PUBLIC octinterp octave)
+target_link_libraries(octave_binding PUBLIC octinterp octave volkit_foundation)
 
 toolkit_write_contents(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${TOOLKIT_OCT_DIR}/Contents.m)
 get_property(table GLOBAL PROPERTY TOOLKIT_MODULE_TABLE)
