@@ -272,7 +272,10 @@ NOTES = [
     "*From Octave*: the modules as Octave finds them by default, the `.oct` function files, which create their "
     "results as Octave arrays; the `.mex` rows are the modules of `build_mex`, whose every result Octave copies "
     "into an array of its own. Octave's arrays live in 4 KiB pages whose first touch costs more than the work; "
-    "*huge pages* rows run Octave with `GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, as the modules' help advises.",
+    "the `.oct` modules take every result of 64 MiB or more from the allocator of Octave's array type themselves, "
+    "advised as transparent huge pages before its first write (`host/octave/backend.cpp`), while Octave's own "
+    "expressions and its copies of `.mex` results stay on 4 KiB pages. *huge pages* rows run Octave with "
+    "`GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, which puts all of Octave's large arrays on huge pages.",
 ]
 
 

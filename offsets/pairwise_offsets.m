@@ -29,15 +29,15 @@
 %   large outputs.
 %   On Linux a new page of memory costs a page fault at its first write, which
 %   for 4 KiB pages takes longer than filling the page. The function asks for
-%   huge pages for its own large results, but GNU Octave allocates every
-%   other array (including the copy it makes of a MEX function's result)
-%   in 4 KiB pages unless it is started with the environment setting
+%   huge pages for its own large results (from 64 MiB on, also in GNU
+%   Octave's .oct build), but GNU Octave allocates every other array
+%   (including the copy it makes of a MEX function's result) in 4 KiB pages
+%   unless it is started with the environment setting
 %
 %      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
 %
 %   which lets the C library use transparent huge pages for large arrays and
-%   makes large calls, this one and Octave's own array operations alike,
-%   several times faster.
+%   makes Octave's own array operations several times faster.
 %
 %   Ctrl-C stops a long call within a fraction of a second in GNU Octave
 %   (the .oct modules) and in Python. MATLAB's MEX interface has no

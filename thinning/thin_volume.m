@@ -25,12 +25,13 @@
 %   per processor) in small parts, which each thread takes as it comes
 %   free: a thread held up by other work on its processor leaves its parts
 %   to the others instead of holding them up, and helpers with nothing left
-%   to do sleep. As for every large result, GNU Octave
-%   started with
+%   to do sleep. A B of 64 MiB or more is allocated in huge pages (in GNU
+%   Octave's .oct build too), which saves most of the cost of its first
+%   touch; for the .mex build, GNU Octave started with
 %
 %      GLIBC_TUNABLES=glibc.malloc.hugetlb=1 octave
 %
-%   allocates B in huge pages and saves most of the cost of its first touch.
+%   does the same for every large array.
 %
 %   Input:
 %      A    logical array with exactly three dimensions (M-by-N-by-P); any

@@ -27,12 +27,15 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "backend.hpp"
 #include "call_scope.hpp"
 #include "host_unwind.hpp"
+#include "huge_pages.hpp"
 #include "interrupts.hpp"
 #include "octave_binding.hpp"
 
@@ -255,19 +258,51 @@ mxArray_tag* wrap(const octave_value& value) {
 
 }  // namespace
 
-// Octave's arrays construct every element, those made by
-// mxCreateUninitNumericArray included. Taking their memory unfilled was
-// tried: the page faults of the first touch then land in the middle of a
-// gateway's streaming stores, which measured slower than Octave's own fill
-// followed by them (pairwise_offsets, huge pages).
-void allocate_elements(mxArray_tag& array, bool) {
+namespace {
+
+// The allocator of an Octave array type (std::allocator, or the polymorphic
+// one where Octave is built with it): memory that the array is to free must
+// come from it.
+template <class T, class Alloc>
+Alloc allocator_of(const Array<T, Alloc>&);
+
+// A new array of the given type, its elements value-initialised (zeros), as
+// Octave's own constructor makes it. Octave would touch every fresh 4 KiB
+// page of a large array while filling it, at the cost of a page fault each:
+// such an array's memory is taken here from the array type's allocator and
+// advised as transparent huge pages before the fill, then handed to the
+// array, which frees it as its own. Elements that the gateway writes
+// anyway (zero unset) are left unfilled where the type allows it.
+template <class Typed>
+Typed new_array(const dim_vector& dv, bool zero) {
+    using Element = typename Typed::element_type;
+    using Alloc = decltype(allocator_of(std::declval<const Typed&>()));
+    const octave_idx_type count = dv.safe_numel();
+    const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
+    if (bytes < volkit::kAdvisedOutputBytes) return Typed(dv);
+    Alloc allocator;
+    Element* data = std::allocator_traits<Alloc>::allocate(allocator, static_cast<size_t>(count));
+    volkit::advise_huge_pages(data, bytes);
+    if (zero || !std::is_trivially_default_constructible_v<Element>) {
+        std::uninitialized_value_construct_n(data, count);
+    }
+    try {
+        return Typed(Array<Element, Alloc>(data, dv, allocator));
+    } catch (...) {
+        std::allocator_traits<Alloc>::deallocate(allocator, data, static_cast<size_t>(count));
+        throw;
+    }
+}
+
+}  // namespace
+
+void allocate_elements(mxArray_tag& array, bool zero) {
     // mex.h offers no access to imaginary parts, so no complex array is made.
     if (array.complex) throw std::invalid_argument("complex arrays are not supported by this host");
     const dim_vector dv = dims_of(array.dims);
     StoragePtr storage(new Storage);
     const bool numeric = with_array_type(array.class_id, [&](auto tag) {
-        using Typed = typename decltype(tag)::type;
-        storage->elements = Typed(dv);
+        storage->elements = new_array<typename decltype(tag)::type>(dv, zero);
     });
     if (numeric) {
         array.data = data_of(storage->elements, true);
