@@ -36,8 +36,9 @@ MATLAB_AXES = "yxz"
 
 def as_array(x, function, position, order=None):
     """X as a NumPy array (in ORDER, "C" or "F", copied once if it is not),
-    Python numbers and lists as MATLAB's literals (integers as double);
-    volkit's error where NumPy cannot convert or copy it."""
+    Python numbers, lists and tuples as MATLAB's literals (integers as
+    double), anything else NumPy converts with its own dtype; volkit's error
+    where NumPy cannot convert or copy it."""
     try:
         array = np.asarray(x, order=order)
     except Exception as error:
@@ -45,7 +46,8 @@ def as_array(x, function, position, order=None):
         if wrapped is None:
             raise
         raise wrapped from error
-    if array.dtype.kind in "iu" and not isinstance(x, (np.ndarray, np.generic)):
+    literal = isinstance(x, (int, float, complex, list, tuple)) and not isinstance(x, np.generic)
+    if literal and array.dtype.kind in "iu":
         return array.astype(np.float64)
     return array
 

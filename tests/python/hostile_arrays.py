@@ -180,20 +180,20 @@ def plain(obj):
     return np.asfortranarray(native.reshape(matlab_shape(native.shape), order="F"))
 
 
-def invoke(call, args):
+def invoke(call, args, namespace=volkit.matlab):
     if call.nlhs is not None:
         return getattr(volkit, "_" + call.name).call(call.nlhs, *args)
-    function = getattr(volkit, call.name)
+    function = getattr(namespace, call.name)
     if call.keywords:
         names = list(inspect.signature(function).parameters)
         return function(**dict(zip(names, args)))
     return function(*args)
 
 
-def outcome(call, args):
+def outcome(call, args, namespace=volkit.matlab):
     """("value", outputs as a tuple) or ("error", the exception)."""
     try:
-        result = invoke(call, args)
+        result = invoke(call, args, namespace)
     except Exception as error:  # every kind is judged by the caller
         return "error", error
     return "value", result if isinstance(result, tuple) else (result,)
@@ -234,6 +234,13 @@ def judge(call, hostile, reference):
         if kind == "error" and (isinstance(result, type(reference)) or isinstance(result, volkit.Error)):
             return None
         return f"the plain copy failed with {reference!r}, but the call gave {describe(kind, result)}"
+    if call.nlhs is None:
+        # volkit's own functions shape their results as NumPy does (their
+        # elements are checked against volkit.matlab's by the layout tests):
+        # on any argument they return or raise volkit.Error with an identifier.
+        numpy_kind, numpy_result = outcome(call, hostile, volkit)
+        if numpy_kind == "error" and not (isinstance(numpy_result, volkit.Error) and numpy_result.identifier):
+            return f"volkit.{call.name} raised {describe(numpy_kind, numpy_result)}, not volkit.Error with an identifier"
     expected_kind, expected = outcome(call, reference)
     if kind == "error":
         if not isinstance(result, volkit.Error):

@@ -3,12 +3,14 @@ every dtype and shape (0-d, size-0 axes, huge), in every memory layout,
 byte order and wrapper (strided, backwards, permuted, unaligned, read-only,
 subclasses, masked arrays, matrices, broadcast views, objects with
 __array__, memoryviews, lists, scalars), in every position, with wrong
-argument and output counts and with keywords. Each call must either give
-exactly the outputs (class, shape, bits) of the same call on native
-Fortran-ordered copies of MATLAB's shape, or raise volkit.Error with an
-identifier, the same error as that call raises; and repeating it must keep
-no argument reference and grow no heap (hostile_arrays.py, which checks
-calls in a child process).
+argument and output counts and with keywords. Each call of volkit.matlab's
+functions (or of a module's own entry point) must either give exactly the
+outputs (class, shape, bits) of the same call on native Fortran-ordered
+copies of MATLAB's shape, or raise volkit.Error with an identifier, the same
+error as that call raises; repeating it must keep no argument reference and
+grow no heap; and the same call of volkit's own functions, which shape their
+results as NumPy does, must return or raise volkit.Error with an identifier
+(hostile_arrays.py, which checks calls in a child process).
 
 The calls run in a child process, so that a crash fails the test with the
 call that caused it (and Hypothesis shrinks it) instead of ending pytest; a
