@@ -104,12 +104,12 @@ def main():
     spinner.start()
     try:
         print("one busy core beside the calls:")
-        compare(gomp, default_threads, 15)
+        compare(gomp, default_threads, 7)
     finally:
         spinner.terminate()
         spinner.join()
     print("no busy core:")
-    compare(gomp, default_threads, 15)
+    compare(gomp, default_threads, 7)
     latencies = stop_latency(9)
     print(f"Ctrl-C to KeyboardInterrupt during thin_volume (240^3 cube): median {statistics.median(latencies) * 1e3:.1f} ms,"
           f" max {max(latencies) * 1e3:.1f} ms over {len(latencies)}")
