@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <ios>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ struct FunctionCases {
     std::vector<StoredResult> hard_to_round;
     std::vector<double> run_centres;
 };
+
+// Test names and failures show the function, not the table's bytes.
+void PrintTo(const FunctionCases& cases, std::ostream* out) { *out << cases.f->name; }
 
 // The 17 doubles from 8 steps towards `from` of `centre` on, towards `to`,
 // stopping before infinity.
